@@ -1,0 +1,129 @@
+# Shared helpers of the scripts: logging, installing missing Debian packages, the
+# Japanese locale, a private Xvfb and a private Wine prefix. Sourced, not run.
+
+TW_REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+tw_log() { printf '[tapewright] %s\n' "$*"; }
+tw_die() { printf '[tapewright] error: %s\n' "$*" >&2; exit 1; }
+
+tw_apt() {
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 -q "$@" </dev/null
+}
+
+# tw_missing_packages PKG...: prints the packages dpkg does not list as installed.
+tw_missing_packages() {
+  local pkg status
+  for pkg in "$@"; do
+    status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$pkg" 2>/dev/null || true)
+    [[ $status == ii* ]] || printf '%s\n' "$pkg"
+  done
+}
+
+# tw_install_packages PKG...: installs, as root through apt, those that are missing.
+tw_install_packages() {
+  command -v dpkg-query >/dev/null || tw_die "dpkg-query not found: these scripts need Debian 12 (or a close relative)"
+  local missing
+  mapfile -t missing < <(tw_missing_packages "$@")
+  if (( ${#missing[@]} == 0 )); then
+    tw_log "all ${#} needed packages are installed"
+    return 0
+  fi
+  tw_log "missing packages: ${missing[*]}"
+  if (( EUID != 0 )); then
+    tw_die "cannot install them without root: run this script as root (sudo bash $0) or install them yourself: apt-get install ${missing[*]}"
+  fi
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
+     ! dpkg --print-foreign-architectures | grep -qx i386; then
+    tw_log "adding the i386 architecture (for wine32:i386)"
+    dpkg --add-architecture i386 || tw_die "dpkg --add-architecture i386 failed"
+  fi
+  tw_log "running apt-get update"
+  tw_apt update || tw_die "apt-get update failed (network or sources.list?)"
+  tw_log "installing: ${missing[*]}"
+  tw_apt install -y "${missing[@]}" || tw_die "apt-get install failed for: ${missing[*]}"
+  mapfile -t missing < <(tw_missing_packages "$@")
+  (( ${#missing[@]} == 0 )) || tw_die "still missing after apt-get install: ${missing[*]}"
+  tw_log "installed"
+}
+
+# The program's texts are CP932; Wine takes the ANSI code page from the locale, so
+# ja_JP.UTF-8 must exist (LC_ALL is set too, which Wine honours even without it).
+tw_ensure_japanese_locale() {
+  if locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then return 0; fi
+  if (( EUID != 0 )); then
+    tw_log "note: locale ja_JP.UTF-8 is not generated (needs root); relying on LC_ALL"
+    return 0
+  fi
+  tw_install_packages locales
+  tw_log "generating the locale ja_JP.UTF-8"
+  if grep -q '^# *ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    sed -i 's/^# *ja_JP.UTF-8 UTF-8/ja_JP.UTF-8 UTF-8/' /etc/locale.gen
+  elif ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
+  fi
+  locale-gen </dev/null >/dev/null || tw_die "locale-gen failed"
+}
+
+# The environment every Wine run gets: Japanese locale (ANSI code page 932), quiet
+# debug channels, and no Mono/Gecko installer dialogs that would wait for a click.
+tw_wine_env() {
+  export WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+  export WINEDLLOVERRIDES="mscoree=;mshtml="
+}
+
+# tw_start_xvfb: starts an Xvfb on a free display, exports DISPLAY, and ends it at exit.
+tw_start_xvfb() {
+  local fdfile pid deadline
+  fdfile=$(mktemp)
+  Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$fdfile" >/dev/null 2>&1 </dev/null &
+  pid=$!
+  TW_XVFB_PID=$pid
+  trap 'tw_cleanup' EXIT
+  deadline=$((SECONDS + 30))
+  until [[ -s $fdfile ]]; do
+    kill -0 "$pid" 2>/dev/null || tw_die "Xvfb failed to start"
+    (( SECONDS < deadline )) || tw_die "Xvfb did not report its display within 30 s"
+    sleep 0.1
+  done
+  export DISPLAY=":$(tr -dc 0-9 <"$fdfile")"
+  rm -f "$fdfile"
+  until xdpyinfo >/dev/null 2>&1; do
+    (( SECONDS < deadline )) || tw_die "Xvfb on $DISPLAY does not answer"
+    sleep 0.1
+  done
+  tw_log "Xvfb running on DISPLAY=$DISPLAY (pid $pid)"
+}
+
+# tw_cleanup: ends this run's wineserver (our own prefix only) and its Xvfb.
+tw_cleanup() {
+  if [[ -n ${TW_WINE_STARTED:-} ]]; then wineserver -k 2>/dev/null || true; fi
+  if [[ -n ${TW_XVFB_PID:-} ]]; then
+    kill "$TW_XVFB_PID" 2>/dev/null || true
+    wait "$TW_XVFB_PID" 2>/dev/null || true
+    TW_XVFB_PID=
+  fi
+}
+
+# tw_wine_prefix DIR: makes (once) and exports a 32-bit-capable Wine prefix of our own.
+tw_wine_prefix() {
+  export WINEPREFIX=$1
+  if [[ -e $WINEPREFIX && ! -O $WINEPREFIX ]]; then
+    tw_die "Wine prefix $WINEPREFIX belongs to another user; remove it or set TAPEWRIGHT_WINEPREFIX"
+  fi
+  TW_WINE_STARTED=1
+  if [[ -f $WINEPREFIX/.tapewright-ready ]]; then return 0; fi
+  tw_log "creating the Wine prefix $WINEPREFIX (once, about 20 s)"
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  timeout 300 wineboot -i </dev/null >/dev/null 2>&1 || tw_die "wineboot -i failed for $WINEPREFIX"
+  timeout 120 wineserver -w || true
+  touch "$WINEPREFIX/.tapewright-ready"
+}
+
+# tw_no_aslr: prints the command prefix that runs a program without address-space
+# randomisation (ThreadSanitizer cannot map its shadow under high mmap entropy).
+tw_no_aslr() {
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    printf '%s\n' setarch "$(uname -m)" -R
+  fi
+}

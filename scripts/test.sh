@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, then builds and tests natively (plain,
+# ASan+UBSan, TSan), cross-builds for 32-bit Windows and tests under Wine in Xvfb,
+# and runs the short fuzz session when the fuzzing script is present.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$TW_REPO"
+
+TW_PACKAGES=(
+  g++ cmake make libgtest-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
+  xvfb xauth xdotool imagemagick x11-utils fonts-ipafont-gothic locales
+)
+
+started=$SECONDS
+declare -a timings=()
+stage() { tw_log "==> $*"; stage_start=$SECONDS; stage_name=$*; }
+stage_done() { timings+=("$(printf '%4d s  %s' $((SECONDS - stage_start)) "$stage_name")"); }
+
+jobs=$(nproc)
+
+# build_and_test DIR [cmake options...]: configure, build and run ctest in DIR.
+build_and_test() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" "$@"
+  cmake --build "$dir" -j"$jobs"
+  ${TW_CTEST_PREFIX:-} ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$jobs"
+}
+
+stage "packages"
+tw_install_packages "${TW_PACKAGES[@]}"
+tw_ensure_japanese_locale
+stage_done
+
+stage "native build and tests (build)"
+build_and_test build
+stage_done
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build and tests (build-asan)"
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+build_and_test build-asan -DTAPEWRIGHT_SANITIZE=address,undefined
+stage_done
+
+stage "ThreadSanitizer build and tests (build-tsan)"
+export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:second_deadlock_stack=1
+TW_CTEST_PREFIX=$(tw_no_aslr | tr '\n' ' ')
+[[ -n $TW_CTEST_PREFIX ]] || tw_log "note: setarch -R is not available; TSan runs with address randomisation"
+build_and_test build-tsan -DTAPEWRIGHT_SANITIZE=thread
+TW_CTEST_PREFIX=
+stage_done
+
+stage "32-bit Windows build and tests under Wine (build-win32)"
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+cmake --build build-win32 -j"$jobs"
+tw_wine_env
+tw_start_xvfb
+tw_wine_prefix "${TAPEWRIGHT_WINEPREFIX:-$TW_REPO/.wine-prefix}"
+ctest --test-dir build-win32 --output-on-failure --no-tests=error -j"$jobs"
+stage_done
+
+if [[ -f scripts/fuzz.sh ]]; then
+  stage "short fuzz session (scripts/fuzz.sh --short)"
+  bash scripts/fuzz.sh --short
+  stage_done
+fi
+
+tw_log "all stages passed in $((SECONDS - started)) s:"
+printf '  %s\n' "${timings[@]}"
