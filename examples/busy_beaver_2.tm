@@ -1,0 +1,1 @@
+qa,B,1,qc/qc,1,R,qb/qa,1,L,qb/qb,B,1,qd/qd,1,L,qa/qb,1,R,qh//B,B,qa,B

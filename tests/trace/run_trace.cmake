@@ -1,0 +1,37 @@
+# Runs tapewright-trace once, through the cross-compiling emulator when there is one,
+# and compares its exit status and either its whole output or its last line.
+#   -DTOOL=exe -DEMULATOR=a|b -DARGS=a|b|c -DSTATUS=n [-DOUTPUT=file] [-DLAST=line]
+#   [-DNO_OUTPUT=1]
+# Lists arrive joined with "|", since ";" would split the test's command line.
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+string(REPLACE "|" ";" args "${ARGS}")
+execute_process(COMMAND ${emulator} ${TOOL} ${args}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# A C library that writes text-mode stdout would end lines with CR LF.
+string(REPLACE "\r\n" "\n" out "${out}")
+
+set(failures "")
+if(NOT "${status}" STREQUAL "${STATUS}")
+  string(APPEND failures "exit status ${status}, expected ${STATUS}\n")
+endif()
+if(OUTPUT)
+  file(READ "${OUTPUT}" expected)
+  if(NOT "${out}" STREQUAL "${expected}")
+    string(APPEND failures "output differs from ${OUTPUT}\n")
+  endif()
+endif()
+if(LAST)
+  string(REGEX REPLACE "\n$" "" trimmed "${out}")
+  string(FIND "${trimmed}" "\n" cut REVERSE)
+  math(EXPR cut "${cut} + 1")
+  string(SUBSTRING "${trimmed}" ${cut} -1 last)
+  if(NOT "${last}" STREQUAL "${LAST}")
+    string(APPEND failures "last line\n  ${last}\nexpected\n  ${LAST}\n")
+  endif()
+endif()
+if(NO_OUTPUT AND NOT "${out}" STREQUAL "")
+  string(APPEND failures "expected no output on stdout\n")
+endif()
+if(failures)
+  message(FATAL_ERROR "tapewright-trace ${args}\n${failures}--- stdout\n${out}--- stderr\n${err}")
+endif()

@@ -1,0 +1,19 @@
+// The trace tool's run and token modes: the real core, driven without a window.
+#pragma once
+
+#include <cstdint>
+
+// Exit statuses shared by every mode of the tool.
+constexpr int EXIT_HALTED = 0;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_LIMIT = 3;
+
+// Loads the file at path through the load sequence, starts the run at speed 0 and
+// prints one line per displayed step and a last "end" line. Stops the run through
+// the exit handshake once maxDisplays steps have been shown. Returns EXIT_HALTED or
+// EXIT_LIMIT.
+int traceRun(const char* path, bool withPages, uint32_t maxDisplays);
+
+// Loads and tokenizes the file at path as the program does and prints every token
+// and the count. Returns EXIT_HALTED.
+int printTokens(const char* path);
