@@ -6,6 +6,18 @@ TW_REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tw_log() { printf '[tapewright] %s\n' "$*"; }
 tw_die() { printf '[tapewright] error: %s\n' "$*" >&2; exit 1; }
 
+# At exit, however it comes: end what we started, and name the stage that failed
+# (a script sets TW_STAGE as it goes).
+tw_on_exit() {
+  local rc=$?
+  tw_cleanup
+  if (( rc != 0 )) && [[ -n ${TW_STAGE:-} ]]; then
+    printf '[tapewright] FAILED (exit status %d) in: %s\n' "$rc" "$TW_STAGE" >&2
+  fi
+}
+trap tw_on_exit EXIT
+trap 'exit 130' INT TERM
+
 tw_apt() {
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 -q "$@" </dev/null
 }
@@ -71,14 +83,13 @@ tw_wine_env() {
   export WINEDLLOVERRIDES="mscoree=;mshtml="
 }
 
-# tw_start_xvfb: starts an Xvfb on a free display, exports DISPLAY, and ends it at exit.
+# tw_start_xvfb: starts an Xvfb on a free display and exports DISPLAY; tw_cleanup ends it.
 tw_start_xvfb() {
   local fdfile pid deadline
   fdfile=$(mktemp)
   Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$fdfile" >/dev/null 2>&1 </dev/null &
   pid=$!
   TW_XVFB_PID=$pid
-  trap 'tw_cleanup' EXIT
   deadline=$((SECONDS + 30))
   until [[ -s $fdfile ]]; do
     kill -0 "$pid" 2>/dev/null || tw_die "Xvfb failed to start"

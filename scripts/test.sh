@@ -15,8 +15,8 @@ TW_PACKAGES=(
 
 started=$SECONDS
 declare -a timings=()
-stage() { tw_log "==> $*"; stage_start=$SECONDS; stage_name=$*; }
-stage_done() { timings+=("$(printf '%4d s  %s' $((SECONDS - stage_start)) "$stage_name")"); }
+stage() { tw_log "==> $*"; stage_start=$SECONDS; TW_STAGE=$*; }
+stage_done() { timings+=("$(printf '%4d s  %s' $((SECONDS - stage_start)) "$TW_STAGE")"); TW_STAGE=; }
 
 jobs=$(nproc)
 
