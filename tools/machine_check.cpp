@@ -137,7 +137,8 @@ void checkRules(Machine& machine, int32_t marker) {
         if (start + 7 > marker - 1) {
             report(machine, start, true,
                    "the rules before \"//\" take " + std::to_string(marker - 1) +
-                       " tokens, not a multiple of eight, so the rule that starts here is "
+                       (marker == 2 ? " token" : " tokens") +
+                       ", not a multiple of eight, so the rule that starts here is "
                        "incomplete");
             continue;
         }
