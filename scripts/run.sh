@@ -6,6 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$TW_REPO"
 
 if [[ ${1:-} != --launch ]]; then
+  TW_STAGE="installing what the program needs"
   tw_install_packages g++ cmake make libgtest-dev googletest \
     g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 \
     fonts-ipafont-gothic locales xvfb xauth x11-utils
@@ -13,19 +14,19 @@ if [[ ${1:-} != --launch ]]; then
   if [[ -d build-win32 && ! -w build-win32 ]]; then
     tw_die "build-win32 belongs to another user (made by a run as root?): remove it or run: sudo bash scripts/run.sh"
   fi
+  TW_STAGE="building tapewright.exe in build-win32"
   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
   cmake --build build-win32 --target tapewright -j"$(nproc)"
   # Under sudo the build ran as root; the window belongs to the desktop's own user.
+  # runuser keeps DISPLAY and XAUTHORITY and sets HOME to the user's own.
   if (( EUID == 0 )) && [[ -n ${SUDO_USER:-} && $SUDO_USER != root ]]; then
-    user_env=()
-    [[ -n ${DISPLAY:-} ]] && user_env+=("DISPLAY=$DISPLAY")
-    [[ -n ${XAUTHORITY:-} ]] && user_env+=("XAUTHORITY=$XAUTHORITY")
     tw_log "starting the program as $SUDO_USER"
-    exec sudo -u "$SUDO_USER" -H env "${user_env[@]}" bash "$0" --launch "$@"
+    exec runuser -u "$SUDO_USER" -- bash "$TW_REPO/scripts/run.sh" --launch "$@"
   fi
   set -- --launch "$@"
 fi
 shift
+TW_STAGE="starting tapewright.exe under Wine"
 
 exe=$(find build-win32 -name tapewright.exe -not -path '*/CMakeFiles/*' | head -n 1)
 [[ -n $exe ]] || tw_die "build-win32 holds no tapewright.exe"
