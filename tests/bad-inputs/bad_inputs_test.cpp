@@ -1,0 +1,138 @@
+// Bad program files, each run headlessly at speed 0 from load to halt: every one must
+// give its defined run (display count, token count, final state, symbol and image),
+// never a crash or a hang.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "../stress/headless.h"
+#include "interpreter/interpreter_run.h"
+#include "interpreter/narration.h"
+#include "interpreter/run_control.h"
+#include "interpreter/step_display.h"
+#include "machine/program_text.h"
+#include "machine/token_list.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Expected {
+    const char* name;       // fixture in tests/bad-inputs, or a case made by the test
+    uint32_t displays;      // showStep calls from the start to the halt, inclusive
+    int32_t tokens;         // tokenCount
+    const char* state;      // stateText after the run
+    const char* value;      // valueText after the run
+    const char* image;      // the halt's image, as programText holds it; null: not checked
+};
+
+std::string fixturePath(const std::string& name) {
+    const char* root = std::getenv("TAPEWRIGHT_SOURCE_DIR");
+    return std::string(root != nullptr ? root : ".") + "/tests/bad-inputs/" + name;
+}
+
+class BadInputs : public ::testing::TestWithParam<Expected> {
+protected:
+    static void SetUpTestSuite() {
+        scratch = new stress::ScratchDir("tapewright-bad-inputs");
+        // 1 MB of rules without a marker: only the first 999 bytes are read.
+        std::string big;
+        while (big.size() < 1024 * 1024) big += "q0,1,1,q0/";
+        generated["one-megabyte"] = scratch->write("one-megabyte.txt", big);
+        // A folder where a file is expected.
+        std::filesystem::create_directories(scratch->path / "folder.txt");
+        generated["folder"] = (scratch->path / "folder.txt").string();
+        // A file chosen, then deleted before it is read.
+        std::string gone = scratch->write("deleted.txt", "q0,1,R,q0//q0,1,1");
+        std::filesystem::remove(gone);
+        generated["deleted"] = gone;
+    }
+    static void TearDownTestSuite() {
+        quitRunControl();
+        delete scratch;
+        scratch = nullptr;
+    }
+
+    static stress::ScratchDir* scratch;
+    static std::map<std::string, std::string> generated;
+};
+
+stress::ScratchDir* BadInputs::scratch = nullptr;
+std::map<std::string, std::string> BadInputs::generated;
+
+TEST_P(BadInputs, RunsToItsDefinedHalt) {
+    const Expected& want = GetParam();
+    std::string path = generated.count(want.name) ? generated[want.name] : fixturePath(want.name);
+    stress::Window window;
+    mainWindow = window.handle();
+    stepDelayMs = 0;
+    writeSharedText(stateText, " ", 1);
+    writeSharedText(valueText, " ", 1);
+
+    loadProgramFile(window.handle(), path.c_str());
+    uint32_t before = shownSteps.load();
+    startCommand();
+    ASSERT_TRUE(window.waitFor([] { return !interpreterThreadAlive(); }, 20s))
+        << "still running after " << shownSteps.load() - before << " displays";
+    waitForInterpreterThread();
+
+    EXPECT_EQ(phase.load(), PHASE_HALT);
+    EXPECT_EQ(runMode.load(), RUN_STEP);
+    EXPECT_EQ(shownSteps.load() - before, want.displays);
+    EXPECT_EQ(tokenList.tokenCount.load(), want.tokens);
+    char state[TOKEN_TEXT_SIZE];
+    char value[TOKEN_TEXT_SIZE];
+    readSharedText(stateText, state, sizeof state);
+    readSharedText(valueText, value, sizeof value);
+    EXPECT_STREQ(state, want.state);
+    EXPECT_STREQ(value, want.value);
+    if (want.image != nullptr) {
+        char image[PROGRAM_TEXT_SIZE];
+        readSharedText(programText, image, sizeof image);
+        EXPECT_STREQ(image, want.image);
+    }
+    mainWindow = nullptr;
+}
+
+const Expected cases[] = {
+    // Nothing to read: only the blank cells, no marker; the run halts at the first token.
+    {"empty.txt", 41, 20, " ", " ", " [,]B,B,B,B,B,B,B,B,B,B"},
+    {"folder", 41, 20, " ", " ", " [,]B,B,B,B,B,B,B,B,B,B"},
+    {"deleted", 41, 20, " ", " ", " [,]B,B,B,B,B,B,B,B,B,B"},
+    // 0xFF ends the text at once; 0xFE alone is one token.
+    {"utf16le-bom.txt", 41, 20, " ", " ", " [,]B,B,B,B,B,B,B,B,B,B"},
+    {"utf16be-bom.txt", 43, 21, " ", " ", nullptr},
+    // The marker but no initial state: the search runs to the last token and halts there.
+    {"slash-only.txt", 64, 22, " ", " ", " //,B,B,B,B,B,B,B,B,B,[B]"},
+    {"no-initial-state.txt", 80, 32, " ", " ", " q0,1,R,q0//1,1,B,B,B,B,B,B,B,B,B,[B]"},
+    // Broken rule layouts: the rules are found by stride, whatever stands there.
+    {"missing-token.txt", 155, 38, "q0", "B", " q0,1,R/q0,B,1,q1//1[,]q0,B,B,B,B,B,B,B,B,B,B"},
+    {"extra-token.txt", 176, 42, "R", "x", " q0,1,x,R,q1/q1,B,1,q2//R,x,B[,]B,B,B,B,B,B,B,B,B"},
+    {"wrong-stride.txt", 142, 36, "q1", "q1", " q0,1,q1/q1,B,q0//q1,q1[,]B,B,B,B,B,B,B,B,B,B"},
+    // Action and next state beyond the marker: the next state's token is taken for the
+    // state token, and the action "q0" is written two tokens on.
+    {"shifted-beyond-marker.txt", 104, 29, "/", "q0", " q0,//q0,/,[q0],B,B,B,B,B,B,B,B,B,B"},
+    // The state token last in the file scans the first appended blank; the machine then
+    // fills the blanks with 1 and halts at the tape's end, the state token last again.
+    {"state-token-last.txt", 1507, 40, "q0", "R", " q0,B,1,q1/q1,1,R,q0//1,1,1,1,1,1,1,1,1,1,[1],q0"},
+    // Bytes up to the first 0x1A form one token; no marker.
+    {"binary.bin", 43, 21, " ", " ", nullptr},
+    // Only the first 999 bytes: 99 rules and a cut one, no marker.
+    {"one-megabyte", 1639, 819, " ", " ", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, BadInputs, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Expected>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+}  // namespace
