@@ -1,0 +1,441 @@
+// Tests of run control with a real interpreter thread: the commands through each row
+// of the transition tables, the load sequence, the pause and single-step handshake,
+// loads that end a paused or running thread, and the mended faults.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interpreter/interpreter_run.h"
+#include "interpreter/narration.h"
+#include "interpreter/run_control.h"
+#include "interpreter/step_display.h"
+#include "machine/program_text.h"
+#include "machine/token_list.h"
+#include "support/test_support.h"
+
+namespace {
+
+using coretest::Expected;
+using coretest::Recorder;
+using coretest::runBounded;
+using coretest::waitFor;
+
+const char* const kWorkedExample = "q0,1,R,q0//q0,1,1";  // 165 displays
+const char* const kNoMatch = "q0,0,R,q0//q0,1";         // 85 displays
+const char* const kForever = "q0,1,1,q0//q0,1";         // never halts
+
+std::string blanks(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += ",B";
+    return s;
+}
+
+std::string readNarrowBytes() {
+    char out[NARROW_PAGE_WIDTH + 2];
+    readSharedText(narrowPage, out, sizeof out);
+    return out;
+}
+
+Expected workedExampleStages() {
+    Expected e;
+    e.sweep(34).markerSearch(34, 9).initialSearch(9, 10).initialFound(10).walkBack(12);
+    e.matchToStateToken(1, 10).moveRight(10).matchToStateToken(1, 12).moveRight(12);
+    return e.symbolMismatch(1).halt(9);
+}
+
+// A short look for something that must not happen, such as a paused thread moving on.
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+
+class RunControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        coretest::resetCoreState();
+        // The load's first step also forgets what run control keeps of the last load.
+        threadState = THREAD_BUILT;
+        endPreviousThread();
+        mainWindow = recorder.window();
+        recorder.clear();
+    }
+    void TearDown() override {
+        runBounded(quitRunControl, "quitRunControl");
+        EXPECT_FALSE(interpreterThreadAlive());
+        releaseTokenList();
+    }
+
+    std::string file(const char* name, const char* text) {
+        return coretest::writeTempFile(std::string("rc_") + name, text);
+    }
+
+    void load(const std::string& path) {
+        runBounded([&] { loadProgramFile(recorder.window(), path.c_str()); }, "loadProgramFile");
+    }
+
+    // The displays counted from now on.
+    void keepOnlyCounts() { recorder.setKeepDisplays(false); }
+
+    bool waitDisplays(uint32_t n) {
+        return waitFor([&] { return recorder.displayCount() >= n; });
+    }
+    bool waitPausedAt(uint32_t n) {
+        return waitFor([&] { return recorder.displayCount() == n && runMode == RUN_PAUSED; });
+    }
+    bool waitEnded() {
+        return waitFor([&] { return !interpreterThreadAlive(); });
+    }
+
+    void expectFinishedWorkedExample() {
+        ASSERT_TRUE(waitEnded());
+        EXPECT_EQ(coretest::describe(recorder.displays()),
+                  coretest::describe(workedExampleStages().displays()));
+        EXPECT_EQ(recorder.displayCount(), 165u);
+        EXPECT_EQ(coretest::joinedTexts(10), "1,1,q0" + blanks(10));
+        EXPECT_EQ(tokenList.tokenCount.load(), 34);
+        EXPECT_EQ(runMode.load(), RUN_STEP);
+        EXPECT_EQ(threadState.load(), THREAD_BUILT);
+        EXPECT_EQ(phase.load(), PHASE_HALT);
+        EXPECT_FALSE(recorder.sawBadPosition());
+    }
+
+    Recorder recorder;
+};
+
+TEST_F(RunControlTest, StartRunsTheFlipBitsExampleToItsEnd) {
+    load(coretest::fixturePath("flip_bits.tm"));
+    recorder.clear();
+    startCommand();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(tokenList.tokenCount.load(), 58);
+    EXPECT_EQ(coretest::joinedTexts(34), "1,0,q0,B" + blanks(9));
+    EXPECT_EQ(runMode.load(), RUN_STEP);
+    EXPECT_EQ(threadState.load(), THREAD_BUILT);
+    EXPECT_EQ(exitRequest.load(), 0);
+    EXPECT_EQ(recorder.extraRepaints(), 1u);
+}
+
+TEST_F(RunControlTest, TheLoadSequence) {
+    writeSharedText(widePage, "last wide page", 14);
+    writeSharedText(stateText, "qs", 2);
+    writeSharedText(valueText, "v", 1);
+    tokenList.tokenCount = 5;  // nothing started: the load resets nothing
+    load(file("load.tm", kWorkedExample));
+    EXPECT_EQ(runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED);
+    EXPECT_EQ(threadState.load(), THREAD_NONE);
+    EXPECT_EQ(tokenList.tokenCount.load(), 5);
+    EXPECT_EQ(exitRequest.load(), 0);
+    EXPECT_EQ(recorder.extraRepaints(), 1u) << "the load's synchronous repaint";
+    EXPECT_EQ(recorder.displayCount(), 0u);
+    EXPECT_FALSE(interpreterThreadAlive());
+    // A 17-byte text: its end marker, then the zero bytes of the buffer behind it.
+    EXPECT_EQ(readNarrowBytes(), std::string(kWorkedExample) + "\xff");
+    char wide[WIDE_PAGE_WIDTH + 2];
+    readSharedText(widePage, wide, sizeof wide);
+    EXPECT_STREQ(wide, "last wide page");
+    char state[TOKEN_TEXT_SIZE];
+    readSharedText(stateText, state, sizeof state);
+    EXPECT_STREQ(state, "qs");
+}
+
+TEST_F(RunControlTest, TheNarrowLineAfterALoadShowsTheBytesBehindTheEndMarker) {
+    std::string path = file("narrow.tm", kWorkedExample);
+    load(path);
+    startCommand();
+    ASSERT_TRUE(waitEnded());
+    load(path);  // programText held the last 50-byte image, now blanked
+    EXPECT_EQ(readNarrowBytes(), std::string(kWorkedExample) + "\xff" + std::string(17, ' '));
+}
+
+TEST_F(RunControlTest, StepFirstBuildsShowsOneStepAndWaits) {
+    load(file("step.tm", kWorkedExample));
+    recorder.clear();
+    stepCommand();
+    ASSERT_TRUE(waitPausedAt(1));
+    EXPECT_EQ(tokenList.tokenCount.load(), 34);
+    EXPECT_EQ(threadState.load(), THREAD_BUILT);
+    EXPECT_EQ(recorder.displays()[0].phase, PHASE_HEAD_TO_END);
+    EXPECT_EQ(recorder.displays()[0].pos, 1);
+    EXPECT_EQ(readNarrowBytes().substr(0, 5), " [q0]");
+    settle();
+    EXPECT_EQ(recorder.displayCount(), 1u);
+    EXPECT_TRUE(interpreterThreadAlive());
+
+    for (uint32_t n = 2; n <= 4; ++n) {
+        stepCommand();
+        ASSERT_TRUE(waitPausedAt(n)) << n;
+        EXPECT_EQ(recorder.displays()[n - 1].pos, static_cast<int32_t>(n));
+    }
+    settle();
+    EXPECT_EQ(recorder.displayCount(), 4u);
+
+    startCommand();  // a paused thread runs on; no second thread
+    expectFinishedWorkedExample();
+    EXPECT_EQ(recorder.extraRepaints(), 1u);
+}
+
+// Single steps through a whole run: each step shows exactly one display, the halt's
+// display waits like any other, and the step after it ends the run.
+TEST_F(RunControlTest, SingleStepsThroughAWholeRun) {
+    load(file("single.tm", kNoMatch));
+    recorder.clear();
+    for (uint32_t n = 1; n <= 85; ++n) {
+        stepCommand();
+        ASSERT_TRUE(waitPausedAt(n)) << n;
+    }
+    EXPECT_EQ(phase.load(), PHASE_HALT);
+    EXPECT_TRUE(interpreterThreadAlive());
+    EXPECT_EQ(recorder.extraRepaints(), 0u);
+    stepCommand();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(runMode.load(), RUN_STEP);
+    EXPECT_EQ(recorder.extraRepaints(), 1u);
+    EXPECT_EQ(recorder.displayCount(), 85u);
+    Expected e;
+    e.sweep(32).markerSearch(32, 9).initialSearch(9, 10).initialFound(10).walkBack(12);
+    e.symbolMismatch(1).halt(9);
+    EXPECT_EQ(coretest::describe(recorder.displays()), coretest::describe(e.displays()));
+}
+
+TEST_F(RunControlTest, StopPausesARunningThreadAndStartContinuesIt) {
+    load(file("stop.tm", kForever));
+    keepOnlyCounts();
+    startCommand();
+    ASSERT_TRUE(waitDisplays(200));
+    uint32_t repaintsBefore = recorder.extraRepaints();
+    stopCommand();
+    EXPECT_EQ(runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(threadState.load(), THREAD_BUILT);
+    uint32_t stoppedAt = recorder.displayCount();
+    // It pauses at the end of the step it is in, or of its next one.
+    ASSERT_TRUE(waitFor([&] {
+        uint32_t seen = recorder.displayCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return recorder.displayCount() == seen;
+    }));
+    EXPECT_LE(recorder.displayCount(), stoppedAt + 2);
+    EXPECT_EQ(recorder.extraRepaints(), repaintsBefore) << "stop requests no repaint";
+    EXPECT_TRUE(interpreterThreadAlive());
+
+    uint32_t pausedAt = recorder.displayCount();
+    startCommand();
+    EXPECT_TRUE(waitDisplays(pausedAt + 100));
+    EXPECT_EQ(threadState.load(), THREAD_BUILT);
+}
+
+TEST_F(RunControlTest, TwoQuickStartsCreateOneThread) {
+    load(file("twostarts.tm", kWorkedExample));
+    recorder.clear();
+    startCommand();
+    startCommand();
+    expectFinishedWorkedExample();
+}
+
+TEST_F(RunControlTest, AQuickStepAndStartCreateOneThread) {
+    load(file("stepstart.tm", kWorkedExample));
+    recorder.clear();
+    stepCommand();
+    startCommand();
+    expectFinishedWorkedExample();
+}
+
+// start and step after a finished run create no thread; stop never creates one.
+TEST_F(RunControlTest, CommandsAfterAFinishedRun) {
+    load(file("finished.tm", kNoMatch));
+    startCommand();
+    ASSERT_TRUE(waitEnded());
+    struct Row {
+        void (*command)();
+        int32_t mode;
+    };
+    for (Row row : {Row{startCommand, RUN_CONTINUOUS}, Row{stepCommand, RUN_STEP},
+                    Row{stopCommand, RUN_PAUSED}}) {
+        recorder.clear();
+        row.command();
+        EXPECT_EQ(runMode.load(), row.mode);
+        EXPECT_EQ(threadState.load(), THREAD_BUILT);
+        EXPECT_EQ(exitRequest.load(), 0);
+        EXPECT_EQ(tokenList.tokenCount.load(), 32);
+        settle();
+        EXPECT_FALSE(interpreterThreadAlive());
+        EXPECT_EQ(recorder.displayCount(), 0u);
+        EXPECT_EQ(recorder.extraRepaints(), 0u) << "commands request no repaint";
+    }
+}
+
+TEST_F(RunControlTest, StopFromEveryThreadState) {
+    for (int32_t state : {THREAD_NONE, THREAD_STARTING, THREAD_BUILT}) {
+        threadState = state;
+        runMode = RUN_CONTINUOUS;
+        exitRequest = 0;
+        tokenList.tokenCount = 0;
+        stopCommand();
+        EXPECT_EQ(threadState.load(), THREAD_BUILT) << state;
+        EXPECT_EQ(runMode.load(), RUN_PAUSED) << state;
+        EXPECT_EQ(exitRequest.load(), 0) << state;
+        EXPECT_EQ(tokenList.tokenCount.load(), 0) << state;
+        EXPECT_FALSE(interpreterThreadAlive()) << state;
+    }
+}
+
+// A thread creation that failed leaves THREAD_STARTING with no thread: the next start
+// creates the thread, which builds the list.
+TEST_F(RunControlTest, StartWhileStartingWithNoThreadCreatesIt) {
+    load(file("starting.tm", kWorkedExample));
+    threadState = THREAD_STARTING;
+    recorder.clear();
+    startCommand();
+    expectFinishedWorkedExample();
+}
+
+TEST_F(RunControlTest, ALoadWhilePausedEndsTheOldThread) {
+    load(file("paused_old.tm", kForever));
+    stepCommand();
+    ASSERT_TRUE(waitPausedAt(1));
+    load(file("paused_new.tm", kWorkedExample));
+    EXPECT_FALSE(interpreterThreadAlive());
+    EXPECT_EQ(threadState.load(), THREAD_NONE);
+    EXPECT_EQ(tokenList.tokenCount.load(), 0);
+    EXPECT_EQ(exitRequest.load(), 0);
+    EXPECT_EQ(runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED);
+    EXPECT_EQ(readNarrowBytes().substr(0, 17), kWorkedExample);
+    recorder.clear();
+    startCommand();
+    expectFinishedWorkedExample();
+}
+
+TEST_F(RunControlTest, ALoadWhileRunningEndsTheOldThread) {
+    load(file("running_old.tm", kForever));
+    keepOnlyCounts();
+    startCommand();
+    ASSERT_TRUE(waitDisplays(300));
+    load(file("running_new.tm", kWorkedExample));
+    EXPECT_FALSE(interpreterThreadAlive());
+    EXPECT_EQ(threadState.load(), THREAD_NONE);
+    EXPECT_EQ(tokenList.tokenCount.load(), 0);
+    EXPECT_EQ(exitRequest.load(), 0);
+    EXPECT_EQ(runMode.load(), RUN_PAUSED);
+    recorder.setKeepDisplays(true);
+    recorder.clear();
+    startCommand();
+    expectFinishedWorkedExample();
+}
+
+TEST_F(RunControlTest, ALoadDuringTheFixedPauseEndsTheOldThread) {
+    load(file("fixed_old.tm", kForever));
+    startCommand();
+    // The first display of the initial state comes right before the fixed pause.
+    ASSERT_TRUE(waitFor([] { return phase == PHASE_INITIAL_STATE_FOUND; }));
+    load(file("fixed_new.tm", kWorkedExample));
+    EXPECT_FALSE(interpreterThreadAlive());
+    recorder.clear();
+    startCommand();
+    expectFinishedWorkedExample();
+}
+
+// After a run that has ended, a load raises no exit request for a thread that is gone
+// and clears one that was left: the next run's first pause does not end it.
+TEST_F(RunControlTest, NoStaleExitRequestEndsTheNextRun) {
+    std::string path = file("stale.tm", kWorkedExample);
+    for (bool leftOver : {false, true}) {
+        SCOPED_TRACE(leftOver ? "a request left over" : "no request left");
+        load(path);
+        startCommand();
+        ASSERT_TRUE(waitEnded());
+        if (leftOver) exitRequest = 1;
+        load(path);
+        EXPECT_EQ(exitRequest.load(), 0);
+        recorder.clear();
+        stepCommand();
+        ASSERT_TRUE(waitPausedAt(1));
+        settle();
+        EXPECT_TRUE(interpreterThreadAlive());
+        stopCommand();  // the first stop of the run pauses it and nothing more
+        settle();
+        EXPECT_TRUE(interpreterThreadAlive());
+        startCommand();
+        expectFinishedWorkedExample();
+    }
+}
+
+// A stop right after a load, before any thread: start still creates the thread, which
+// builds this load's list, never running over an earlier one.
+TEST_F(RunControlTest, AnEarlyStopKeepsNeitherStartNorTheListBuildFromHappening) {
+    load(file("early_old.tm", kForever));
+    keepOnlyCounts();
+    startCommand();
+    ASSERT_TRUE(waitDisplays(100));
+    std::string path = file("early_new.tm", kWorkedExample);
+    for (void (*first)() : {startCommand, stepCommand}) {
+        load(path);
+        stopCommand();
+        EXPECT_EQ(threadState.load(), THREAD_BUILT);
+        recorder.setKeepDisplays(true);
+        recorder.clear();
+        first();
+        if (first == stepCommand) {
+            ASSERT_TRUE(waitPausedAt(1));
+            startCommand();
+        }
+        expectFinishedWorkedExample();
+    }
+}
+
+// A stop between the thread's creation and its first act: whichever comes first, the
+// run is that of this load's list.
+TEST_F(RunControlTest, AStopRacingTheThreadsFirstAct) {
+    std::string path = file("race.tm", kWorkedExample);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        load(path);
+        recorder.clear();
+        startCommand();
+        stopCommand();
+        startCommand();
+        expectFinishedWorkedExample();
+    }
+}
+
+TEST_F(RunControlTest, QuittingEndsALiveThread) {
+    load(file("quit.tm", kForever));
+    stepCommand();
+    ASSERT_TRUE(waitPausedAt(1));
+    runBounded(quitRunControl, "quitRunControl while paused");
+    EXPECT_FALSE(interpreterThreadAlive());
+
+    load(file("quit.tm", kForever));
+    keepOnlyCounts();
+    startCommand();
+    ASSERT_TRUE(waitDisplays(100));
+    runBounded(quitRunControl, "quitRunControl while running");
+    EXPECT_FALSE(interpreterThreadAlive());
+
+    runBounded(quitRunControl, "quitRunControl with no thread");
+}
+
+struct ButtonRow {
+    int32_t mode;
+    bool known;
+    ButtonStates states;
+};
+
+TEST(UpdateButtonsTest, TheButtonRule) {
+    const ButtonRow rows[] = {
+        {RUN_PAUSED, true, {true, false, true}},
+        {RUN_CONTINUOUS, true, {false, true, false}},
+        {RUN_STEP, true, {false, false, false}},
+        {3, false, {true, true, true}},
+        {-1, false, {true, true, true}},
+    };
+    for (const ButtonRow& row : rows) {
+        ButtonStates states{true, true, true};
+        EXPECT_EQ(updateButtons(row.mode, &states), row.known) << row.mode;
+        EXPECT_EQ(states.start, row.states.start) << row.mode;
+        EXPECT_EQ(states.stop, row.states.stop) << row.mode;
+        EXPECT_EQ(states.step, row.states.step) << row.mode;
+    }
+}
+
+}  // namespace

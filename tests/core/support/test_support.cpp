@@ -1,0 +1,243 @@
+// Helpers shared by the core tests: program files, list views, the recorder, waits.
+#include "support/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "interpreter/interpreter_run.h"
+#include "interpreter/narration.h"
+#include "interpreter/run_control.h"
+#include "interpreter/step_display.h"
+#include "machine/program_text.h"
+#include "machine/token_list.h"
+
+namespace coretest {
+
+std::string fixturePath(const std::string& name) {
+    return std::string(TAPEWRIGHT_CORE_FIXTURES) + "/" + name;
+}
+
+std::string writeTempFile(const std::string& name, const std::string& bytes) {
+    std::string path = "coretest_" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::abort();
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+std::string programTextBytes() {
+    char bytes[PROGRAM_TEXT_SIZE];
+    readSharedBytes(programText, bytes);
+    return std::string(bytes, sizeof bytes);
+}
+
+void resetCoreState() {
+    releaseTokenList();
+    tokenList.tokenCount = 0;
+    runMode = RUN_PAUSED;
+    threadState = THREAD_NONE;
+    exitRequest = 0;
+    stepDelayMs = 0;
+    phase = PHASE_NO_INPUT;
+    {
+        std::lock_guard<std::mutex> guard(programText.lock);
+        std::memset(programText.bytes, 0, sizeof programText.bytes);
+        programText.bytes[0] = ' ';
+    }
+    writeSharedText(stateText, " ", 1);
+    writeSharedText(valueText, " ", 1);
+    writeSharedText(narrowPage, " ", 1);
+    writeSharedText(widePage, " ", 1);
+    mainWindow = nullptr;
+}
+
+std::vector<std::string> tokenTexts() {
+    std::vector<std::string> texts;
+    if (!tokenList.head) return texts;
+    for (TokenNode* n = tokenList.head->next; n && n != tokenList.tail; n = n->next)
+        texts.emplace_back(n->text);
+    return texts;
+}
+
+std::string joinedTexts(int32_t fromPos) {
+    std::string joined;
+    if (!tokenList.head) return joined;
+    for (TokenNode* n = tokenList.head->next; n && n != tokenList.tail; n = n->next)
+        if (n->pos >= fromPos) joined += n->text;
+    return joined;
+}
+
+void buildListFromText(const std::string& bytes, const std::string& fileName) {
+    std::string path = writeTempFile(fileName, bytes);
+    tokenList.tokenCount = 0;
+    loadProgramText(path.c_str());
+    tokenizeProgramText();
+}
+
+Recorder::Recorder() : sink_{&Recorder::onRepaint, this}, lastSteps_(shownSteps.load()) {}
+
+void Recorder::clear() {
+    std::lock_guard<std::mutex> guard(lock_);
+    displays_.clear();
+    lastSteps_ = shownSteps.load();
+    count_ = 0;
+    extra_ = 0;
+    badPos_ = false;
+}
+
+std::vector<Display> Recorder::displays() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return displays_;
+}
+
+void Recorder::onRepaint(void* context) {
+    auto* self = static_cast<Recorder*>(context);
+    std::lock_guard<std::mutex> guard(self->lock_);
+    uint32_t steps = shownSteps.load();
+    if (steps == self->lastSteps_) {
+        ++self->extra_;
+        return;
+    }
+    self->lastSteps_ = steps;
+    int32_t pos = shownPos.load();
+    if (pos != -1 && (pos < 1 || pos > tokenList.tokenCount.load())) self->badPos_ = true;
+    if (self->keep_) {
+        char state[TOKEN_TEXT_SIZE];
+        char value[TOKEN_TEXT_SIZE];
+        readSharedText(stateText, state, sizeof state);
+        readSharedText(valueText, value, sizeof value);
+        self->displays_.push_back(Display{phase.load(), pos, state, value});
+    }
+    uint32_t count = ++self->count_;
+    if (self->limit_ != 0 && count >= self->limit_) requestInterpreterExit();
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void runBounded(const std::function<void()>& action, const char* what,
+                std::chrono::milliseconds deadline) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([action, done] {
+        action();
+        *done = true;
+    });
+    if (!waitFor([&] { return done->load(); }, deadline)) {
+        std::fprintf(stderr, "FATAL: %s did not return within %lld ms\n", what,
+                     static_cast<long long>(deadline.count()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    worker.join();
+}
+
+Expected& Expected::range(int32_t phaseCode, int32_t from, int32_t to) {
+    int32_t stride = from <= to ? 1 : -1;
+    for (int32_t p = from;; p += stride) {
+        seq_.push_back(Display{phaseCode, p, {}, {}});
+        if (p == to) break;
+    }
+    return *this;
+}
+
+Expected& Expected::at(int32_t phaseCode, std::initializer_list<int32_t> positions) {
+    for (int32_t p : positions) seq_.push_back(Display{phaseCode, p, {}, {}});
+    return *this;
+}
+
+Expected& Expected::sweep(int32_t n) { return range(PHASE_HEAD_TO_END, 1, n); }
+
+Expected& Expected::markerSearch(int32_t n, int32_t m) {
+    return range(PHASE_SEEK_INITIAL_STATE, n, m);
+}
+
+Expected& Expected::initialSearch(int32_t m, int32_t q) {
+    return range(PHASE_SEEK_INITIAL_STATE, m + 1, q);
+}
+
+Expected& Expected::initialFound(int32_t q) {
+    return at(PHASE_INITIAL_STATE_FOUND, {q, q + 1, q + 2, q + 2});
+}
+
+Expected& Expected::walkBack(int32_t from) { return range(PHASE_HEAD_TO_START, from, 1); }
+
+Expected& Expected::stateMismatch(int32_t r) {
+    at(PHASE_SEEK_STATE, {r});
+    range(PHASE_STATE_MISMATCH, r, r + 7);
+    return at(PHASE_STATE_MISMATCH, {r + 7});
+}
+
+Expected& Expected::symbolMismatch(int32_t r) {
+    at(PHASE_SEEK_STATE, {r});
+    at(PHASE_STATE_MATCHED, {r, r + 1, r + 2});
+    range(PHASE_VALUE_MISMATCH, r + 2, r + 7);
+    return at(PHASE_VALUE_MISMATCH, {r + 7});
+}
+
+Expected& Expected::matchToStateToken(int32_t r, int32_t h) {
+    at(PHASE_SEEK_STATE, {r});
+    at(PHASE_STATE_MATCHED, {r, r + 1, r + 2});
+    at(PHASE_VALUE_MATCHED, {r + 2, r + 3, r + 4});
+    at(PHASE_NEXT_VALUE, {r + 4, r + 5, r + 6});
+    at(PHASE_NEXT_STATE, {r + 6});
+    return range(PHASE_APPLY_RULE, r + 6, h);
+}
+
+Expected& Expected::moveRight(int32_t h) {
+    at(PHASE_STATE_CHANGED, {h});
+    at(PHASE_MOVE_RIGHT, {h, h + 2, h + 3, h + 4});
+    at(PHASE_VALUE_CHANGED, {h + 4});
+    range(PHASE_HEAD_TO_START, h + 4, 1);
+    return at(PHASE_HEAD_TO_START, {-1});
+}
+
+Expected& Expected::moveRightAtEnd(int32_t h) {
+    at(PHASE_STATE_CHANGED, {h});
+    at(PHASE_MOVE_RIGHT, {h});
+    return at(PHASE_HALT, {h});
+}
+
+Expected& Expected::moveLeft(int32_t h) {
+    at(PHASE_STATE_CHANGED, {h});
+    at(PHASE_MOVE_LEFT, {h, h - 2, h - 1, h});
+    at(PHASE_VALUE_CHANGED, {h});
+    range(PHASE_HEAD_TO_START, h, 1);
+    return at(PHASE_HEAD_TO_START, {-1});
+}
+
+Expected& Expected::moveLeftAtStart(int32_t h) {
+    at(PHASE_STATE_CHANGED, {h});
+    at(PHASE_MOVE_LEFT, {h});
+    return at(PHASE_HALT, {h});
+}
+
+Expected& Expected::write(int32_t h) {
+    at(PHASE_STATE_CHANGED, {h, h + 1, h + 2});
+    at(PHASE_VALUE_CHANGED, {h + 2});
+    range(PHASE_HEAD_TO_START, h + 2, 1);
+    return at(PHASE_HEAD_TO_START, {-1});
+}
+
+Expected& Expected::halt(int32_t p) { return at(PHASE_HALT, {p}); }
+
+std::string describe(const std::vector<Display>& displays) {
+    std::ostringstream out;
+    for (const Display& d : displays) out << '(' << d.phase << ' ' << d.pos << ')';
+    return out.str();
+}
+
+}  // namespace coretest
