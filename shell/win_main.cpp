@@ -1,0 +1,12 @@
+// The program's entry: the main window and its message loop.
+#include "interpreter/run_control.h"
+#include "shell/shell.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    if (!registerMainClass(instance)) return 0;
+    if (createMainWindow(instance) == nullptr) return 0;
+    int code = runMessageLoop();
+    // A live interpreter thread is ended here, so quitting neither hangs nor aborts.
+    quitRunControl();
+    return code;
+}
