@@ -1,0 +1,145 @@
+// What the stress tests share: a watchdog against deadlocks, the machines they load,
+// and a timed load that checks the state every load must leave.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "headless.h"
+#include "interpreter/interpreter_run.h"
+#include "interpreter/narration.h"
+#include "interpreter/run_control.h"
+#include "interpreter/step_display.h"
+#include "machine/program_text.h"
+#include "machine/token_list.h"
+
+namespace stress {
+
+using namespace std::chrono_literals;
+
+// Aborts the process, with the last thing it was doing, when the test stops making
+// progress: a deadlock then fails fast and says where.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { watch(); }) {}
+    ~Watchdog() {
+        done_ = true;
+        thread_.join();
+    }
+    void progress(const char* what) {
+        what_ = what;
+        ++ticks_;
+    }
+
+private:
+    void watch() {
+        uint64_t seen = ticks_;
+        auto last = Clock::now();
+        while (!done_) {
+            std::this_thread::sleep_for(50ms);
+            if (ticks_ != seen) {
+                seen = ticks_;
+                last = Clock::now();
+            } else if (Clock::now() - last > limit_) {
+                std::fprintf(stderr, "no progress for %lld s after: %s (runMode %d, threadState %d, alive %d)\n",
+                             static_cast<long long>(limit_.count()), what_.load(), runMode.load(),
+                             threadState.load(), interpreterThreadAlive() ? 1 : 0);
+                std::abort();
+            }
+        }
+    }
+
+    std::chrono::seconds limit_;
+    std::atomic<uint64_t> ticks_{0};
+    std::atomic<const char*> what_{"start"};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// A never-halting machine (writes 1 over 1 for ever), a long one whose first sweep
+// takes about a thousand displays, and the worked example, which halts after 165.
+inline std::string longMachine() {
+    std::string text = "q0,1,1,q0//q0,1";
+    while (text.size() + 2 <= 999) text += ",1";
+    return text;
+}
+
+struct Machines {
+    ScratchDir dir{"tapewright-stress"};
+    std::vector<std::string> paths{
+        dir.write("forever.txt", "q0,1,1,q0//q0,1"),
+        dir.write("long.txt", longMachine()),
+        dir.write("halts.txt", "q0,1,R,q0//q0,1,1"),
+    };
+};
+
+// Worst time a load may take to end the old thread: one displayed step (the delay and
+// the rendering), the pause's poll period, and the run's fixed pause if the thread is
+// in it; plus a margin for the scheduler, wide under sanitizers and Wine.
+inline double loadBoundMs(int32_t delayMs) {
+    double margin = underSanitizer() ? 1500.0 : 400.0;
+#ifdef _WIN32
+    margin = 1500.0;
+#endif
+    return delayMs + PAUSE_POLL_MS + INITIAL_STATE_PAUSE_MS + margin;
+}
+
+struct LoadStats {
+    int count = 0;
+    double worstMs = 0;
+    double totalMs = 0;
+};
+
+// One load, timed, with the state every load must leave.
+inline void timedLoad(Window& window, const std::string& path, int32_t maxDelayMs, LoadStats& stats) {
+    auto start = Clock::now();
+    loadProgramFile(window.handle(), path.c_str());
+    double ms = msSince(start);
+    stats.count++;
+    stats.totalMs += ms;
+    stats.worstMs = std::max(stats.worstMs, ms);
+    ASSERT_LE(ms, loadBoundMs(maxDelayMs)) << "load of " << path;
+    ASSERT_FALSE(interpreterThreadAlive());
+    ASSERT_EQ(threadState.load(), THREAD_NONE);
+    ASSERT_EQ(runMode.load(), RUN_PAUSED);
+    ASSERT_EQ(exitRequest.load(), 0);
+    ASSERT_EQ(tokenList.tokenCount.load(), 0);
+    ASSERT_EQ(phase.load(), PHASE_TAPE_LOADED);
+    char text[PROGRAM_TEXT_SIZE];
+    readSharedBytes(programText, text);
+    char narrow[NARROW_PAGE_WIDTH + 2];
+    readSharedText(narrowPage, narrow, sizeof narrow);
+    ASSERT_EQ(std::strlen(narrow), std::strlen(std::string(text, 35).c_str()));
+    ASSERT_EQ(0, std::memcmp(narrow, text, std::strlen(narrow)));
+}
+
+inline void printStats(const char* what, const LoadStats& stats) {
+    if (stats.count == 0) return;
+    std::printf("%-34s %6d loads, mean %7.3f ms, worst %7.3f ms\n", what, stats.count,
+                stats.totalMs / stats.count, stats.worstMs);
+}
+
+class StressLoads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mainWindow = window.handle();
+        stepDelayMs = 0;
+    }
+    void TearDown() override {
+        quitRunControl();
+        stepDelayMs = 100;
+    }
+
+    Window window;
+    Machines machines;
+};
+
+}  // namespace stress
