@@ -113,6 +113,13 @@ std::vector<RunCase> runCases() {
                          .sweep(32).markerSearch(32, 9).initialSearch(9, 10).initialFound(10)
                          .walkBack(12).matchToStateToken(1, 10).moveLeftAtStart(10),
                      91, 10, "q1,1" + blanks(10), "q1", "L"});
+    // A state token right after a "," that follows the marker: the left move must not
+    // exchange with the marker.
+    cases.push_back({"moveLeftNeverTakesTheMarker", "q0,1,L,q1//,q0,1",
+                     Expected()
+                         .sweep(33).markerSearch(33, 9).initialSearch(9, 11).initialFound(11)
+                         .walkBack(13).matchToStateToken(1, 11).moveLeftAtStart(11),
+                     96, 9, "/,q1,1" + blanks(10), "q1", "L"});
     cases.push_back({"moveLeftFromTheSecondCell", "q0,1,L,q1//1,q0,1",
                      Expected()
                          .sweep(34).markerSearch(34, 9).initialSearch(9, 12).initialFound(12)
