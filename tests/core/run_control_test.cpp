@@ -280,13 +280,38 @@ TEST_F(RunControlTest, StopFromEveryThreadState) {
 }
 
 // A thread creation that failed leaves THREAD_STARTING with no thread: the next start
-// creates the thread, which builds the list.
-TEST_F(RunControlTest, StartWhileStartingWithNoThreadCreatesIt) {
-    load(file("starting.tm", kWorkedExample));
-    threadState = THREAD_STARTING;
-    recorder.clear();
-    startCommand();
-    expectFinishedWorkedExample();
+// or step creates the thread, which builds the list.
+TEST_F(RunControlTest, StartOrStepWhileStartingWithNoThreadCreatesIt) {
+    std::string path = file("starting.tm", kWorkedExample);
+    for (void (*command)() : {startCommand, stepCommand}) {
+        load(path);
+        threadState = THREAD_STARTING;
+        recorder.clear();
+        command();
+        if (command == stepCommand) {
+            ASSERT_TRUE(waitPausedAt(1));
+            startCommand();
+        }
+        expectFinishedWorkedExample();
+    }
+}
+
+// A load with no live thread, from each thread state: only a load after something was
+// started resets the count, and no exit request is left behind.
+TEST_F(RunControlTest, ALoadFromEachThreadStateWithNoThread) {
+    std::string path = file("states.tm", kWorkedExample);
+    for (int32_t state : {THREAD_NONE, THREAD_STARTING, THREAD_BUILT}) {
+        load(path);
+        threadState = state;
+        tokenList.tokenCount = state == THREAD_NONE ? 0 : 7;
+        runMode = RUN_STEP;
+        load(path);
+        EXPECT_EQ(threadState.load(), THREAD_NONE) << state;
+        EXPECT_EQ(runMode.load(), RUN_PAUSED) << state;
+        EXPECT_EQ(tokenList.tokenCount.load(), 0) << state;
+        EXPECT_EQ(exitRequest.load(), 0) << state;
+        EXPECT_FALSE(interpreterThreadAlive()) << state;
+    }
 }
 
 TEST_F(RunControlTest, ALoadWhilePausedEndsTheOldThread) {
