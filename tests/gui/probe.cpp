@@ -4,6 +4,9 @@
 //   probe command ID       post the command ID to the main window
 //   probe wait-running     wait until only stop is enabled
 //   probe stop-center      print the screen coordinates of the stop button's centre
+//   probe window-rect      print the window's frame as WIDTHxHEIGHT+LEFT+TOP
+//   probe wait-halt        wait until the halt is shown with all buttons disabled
+//   probe wait-match       wait until the narration says a rule's value matched
 //   probe wait-paused MS   print "ready", then wait up to MS for the paused buttons;
 //                          print the Unix time in ms when seen, then check that the
 //                          narration stays the same for half a second
@@ -27,6 +30,14 @@ const char TAPE_LOADED[] =
 const char DIALOG_TITLE[] =
     "\x8e\xc0\x8d\x73\x82\xb5\x82\xbd\x82\xa2\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x91\x49"
     "\x91\xf0";
+
+// これ以上定義されていません、終わりのようです
+const char HALT[] =
+    "\x82\xb1\x82\xea\x88\xc8\x8f\xe3\x92\xe8\x8b\x60\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc"
+    "\x82\xb9\x82\xf1\x81\x41\x8f\x49\x82\xed\x82\xe8\x82\xcc\x82\xe6\x82\xa4\x82\xc5\x82\xb7";
+
+// 値も一致しました
+const char VALUE_MATCHED[] = "\x92\x6c\x82\xe0\x88\xea\x92\x76\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
 
 constexpr DWORD DEADLINE_MS = 15000;
 
@@ -153,6 +164,19 @@ int main(int argc, char** argv) {
         std::printf("%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
         return 0;
     }
+    if (what == "window-rect") {
+        RECT r;
+        GetWindowRect(window, &r);
+        std::printf("%ldx%ld+%ld+%ld\n", r.right - r.left, r.bottom - r.top, r.left, r.top);
+        return 0;
+    }
+    if (what == "wait-halt")
+        return waitFor([&] { return narration(window) == HALT && buttonsAre(window, false, false, false); },
+                       60000)
+                   ? 0
+                   : 1;
+    if (what == "wait-match")
+        return waitFor([&] { return narration(window) == VALUE_MATCHED; }, 60000) ? 0 : 1;
     if (what == "wait-paused" && argc == 3)
         return waitPaused(window, static_cast<DWORD>(std::atoi(argv[2])));
     std::fprintf(stderr, "probe: unknown request\n");
