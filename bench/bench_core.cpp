@@ -162,6 +162,17 @@ void BM_LoadAndTokenize(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndTokenize);
 
+// Median, 99th percentile and worst of the latencies, and the share above the poll period.
+void reportLatencies(benchmark::State& state, std::vector<double>& latencies) {
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+    state.counters["worst_ms"] = latencies.back();
+    double over = static_cast<double>(latencies.end() -
+                                      std::upper_bound(latencies.begin(), latencies.end(), double{PAUSE_POLL_MS}));
+    state.counters["over_10ms"] = over / static_cast<double>(latencies.size());
+}
+
 // Time from a command to a paused run until the run acts on it: a step until the next
 // display, and a load until the old thread has ended. The command comes at a random
 // moment of the pause's poll period.
@@ -177,6 +188,11 @@ void BM_PausedNoticesStep(benchmark::State& state) {
     mainWindow = w.handle();
     stepDelayMs = 0;
     pausedRun(w, path);
+    // Past the run's fixed pause, so that no step measured includes it.
+    startCommand();
+    w.waitFor([] { return phase.load() == PHASE_HEAD_TO_START; }, 10s);
+    stopCommand();
+    w.waitFor([] { return runMode.load() == RUN_PAUSED; }, 10s);
     std::vector<double> latencies;
     unsigned offset = 0;
     for (auto _ : state) {
@@ -190,9 +206,7 @@ void BM_PausedNoticesStep(benchmark::State& state) {
         state.SetIterationTime(ms / 1000.0);
     }
     quitRunControl();
-    std::sort(latencies.begin(), latencies.end());
-    state.counters["worst_ms"] = latencies.back();
-    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    reportLatencies(state, latencies);
 }
 BENCHMARK(BM_PausedNoticesStep)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
@@ -214,9 +228,7 @@ void BM_LoadEndsPausedRun(benchmark::State& state) {
         state.SetIterationTime(ms / 1000.0);
         state.ResumeTiming();
     }
-    std::sort(latencies.begin(), latencies.end());
-    state.counters["worst_ms"] = latencies.back();
-    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    reportLatencies(state, latencies);
 }
 BENCHMARK(BM_LoadEndsPausedRun)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
@@ -243,9 +255,7 @@ void BM_LoadEndsRunningRun(benchmark::State& state) {
         state.ResumeTiming();
     }
     stepDelayMs = 0;
-    std::sort(latencies.begin(), latencies.end());
-    state.counters["worst_ms"] = latencies.back();
-    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    reportLatencies(state, latencies);
 }
 BENCHMARK(BM_LoadEndsRunningRun)->Arg(0)->Arg(200)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 

@@ -21,7 +21,7 @@
 namespace {
 
 struct Session {
-    uint32_t maxDisplays = 4000;
+    uint32_t maxDisplays = 2000;
     uint32_t displays = 0;
     uint32_t lastShownSteps = 0;
     std::string path;

@@ -2,12 +2,26 @@
 # Builds the benchmarks (Release, native) and runs them; not part of the tests.
 #   scripts/bench.sh                  all benchmarks
 #   scripts/bench.sh --benchmark_filter=ShowStep   any Google Benchmark options
-# Environment: TAPEWRIGHT_BENCH_BUILD (build folder, default build-bench).
+#   scripts/bench.sh --gui            the real window's figures, cross-built and run
+#                                     under Wine in a private Xvfb
+# Environment: TAPEWRIGHT_BENCH_BUILD (build folder, default build-bench),
+# TAPEWRIGHT_BENCH_WIN32_BUILD (default build-bench-win32), TAPEWRIGHT_WINEPREFIX.
 # For steady figures run it on an otherwise idle machine; docs/performance.md lists
 # the figures and the commands that produced them.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$TW_REPO"
+
+if [[ ${1:-} == --gui ]]; then
+  build=${TAPEWRIGHT_BENCH_WIN32_BUILD:-build-bench-win32}
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target tapewright_gui_bench
+  tw_wine_env
+  tw_start_xvfb
+  tw_wine_prefix "${TAPEWRIGHT_WINEPREFIX:-$TW_REPO/.wine-prefix}"
+  timeout 300 wine "$build/bench/tapewright_gui_bench.exe"
+  exit
+fi
 
 build=${TAPEWRIGHT_BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
