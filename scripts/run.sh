@@ -38,4 +38,8 @@ if [[ -z ${DISPLAY:-} ]]; then
 fi
 tw_wine_prefix "${TAPEWRIGHT_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/tapewright/wine-prefix}"
 tw_log "opening $exe (examples to open from its file menu are in $TW_REPO/examples)"
-wine "$exe" "$@"
+status=0
+wine "$exe" "$@" || status=$?
+TW_STAGE=
+tw_log "tapewright.exe ended (exit status $status)"
+exit "$status"
