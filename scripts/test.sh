@@ -25,7 +25,7 @@ build_and_test() {
   local dir=$1; shift
   cmake -S . -B "$dir" "$@"
   cmake --build "$dir" -j"$jobs"
-  ${TW_CTEST_PREFIX:-} ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$jobs"
+  ${TW_CTEST_PREFIX:-} ctest --test-dir "$dir" --output-on-failure --no-tests=error --timeout 600 -j"$jobs"
 }
 
 stage "packages"
@@ -57,7 +57,7 @@ cmake --build build-win32 -j"$jobs"
 tw_wine_env
 tw_start_xvfb
 tw_wine_prefix "${TAPEWRIGHT_WINEPREFIX:-$TW_REPO/.wine-prefix}"
-ctest --test-dir build-win32 --output-on-failure --no-tests=error -j"$jobs"
+ctest --test-dir build-win32 --output-on-failure --no-tests=error --timeout 600 -j"$jobs"
 stage_done
 
 if [[ -f scripts/fuzz.sh ]]; then
