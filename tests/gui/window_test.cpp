@@ -65,19 +65,17 @@ HWND theWindow() {
     return window;
 }
 
-void pumpMessages() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-}
-
-// Handles the window's messages until condition holds or the deadline passes.
+// Handles the window's messages until condition holds or the deadline passes. One
+// message at a time: while a run goes on, a repaint is always pending.
 bool pumpUntil(const std::function<bool()>& condition, int deadlineMs = DEADLINE_MS) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     for (;;) {
-        pumpMessages();
+        MSG message;
+        bool handled = PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != FALSE;
+        if (handled) DispatchMessageA(&message);
         if (condition()) return true;
         if (std::chrono::steady_clock::now() > end) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        if (!handled) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
 }
 
@@ -351,6 +349,23 @@ TEST(MainWindow, StepStartAndStopDriveTheRun) {
     ASSERT_TRUE(pumpUntil([&] { return shownSteps > paused && pausedOnScreen(); }));
     pumpFor(300);
     EXPECT_EQ(shownSteps, paused + 1);
+}
+
+// At UltraHigh a stop lands at any point of a step, also between the step's repaint
+// request and its pause; the window must still come to show the pause.
+TEST(MainWindow, StopAtUltraHighAlwaysShowsThePause) {
+    dropAndWait(fixture("endless", ENDLESS_MACHINE));
+    setSpeed(IDM_SPEED_ULTRAHIGH);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        uint32_t before = shownSteps;
+        ASSERT_EQ(command(ID_BUTTON_START), 0);
+        // Running for real: the paused thread has noticed the start (within its 10 ms poll).
+        ASSERT_TRUE(pumpUntil([&] { return runningOnScreen() && shownSteps > before + 5; }));
+        ASSERT_EQ(command(ID_BUTTON_STOP), 0);
+        ASSERT_TRUE(pumpUntil(pausedOnScreen, 5000));
+    }
+    setSpeed(IDM_SPEED_NORMAL);
 }
 
 TEST(MainWindow, RunsToTheHalt) {
