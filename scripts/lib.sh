@@ -105,10 +105,10 @@ tw_start_xvfb() {
   tw_log "Xvfb running on DISPLAY=$DISPLAY (pid $pid)"
 }
 
-# tw_cleanup: ends this run's wineserver (our own prefix only) and its Xvfb.
+# tw_cleanup: ends our private Xvfb and what Wine ran on it (its prefix's wineserver).
 tw_cleanup() {
-  if [[ -n ${TW_WINE_STARTED:-} ]]; then wineserver -k 2>/dev/null || true; fi
   if [[ -n ${TW_XVFB_PID:-} ]]; then
+    if [[ -n ${TW_WINE_STARTED:-} ]]; then wineserver -k 2>/dev/null || true; fi
     kill "$TW_XVFB_PID" 2>/dev/null || true
     wait "$TW_XVFB_PID" 2>/dev/null || true
     TW_XVFB_PID=
@@ -123,8 +123,8 @@ tw_wine_prefix() {
   fi
   TW_WINE_STARTED=1
   if [[ -f $WINEPREFIX/.tapewright-ready ]]; then return 0; fi
-  tw_log "creating the Wine prefix $WINEPREFIX (once, about 20 s)"
-  rm -rf "$WINEPREFIX"
+  # Never removed: the prefix may be one the user named, with their own programs in it.
+  tw_log "setting up the Wine prefix $WINEPREFIX (once, about 20 s)"
   mkdir -p "$(dirname "$WINEPREFIX")"
   timeout 300 wineboot -i </dev/null >/dev/null 2>&1 || tw_die "wineboot -i failed for $WINEPREFIX"
   timeout 120 wineserver -w || true
