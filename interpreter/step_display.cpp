@@ -70,9 +70,14 @@ void showStep(platform::Window window, int32_t pos) {
 
     shownPos.store(pos);
     shownSteps.fetch_add(1);
+    const int32_t modeShown = runMode.load();
     platform::requestRepaint(window);
 
     if (runMode.load() != RUN_PAUSED) return;
+    // A stop that came while this step was being shown may have been painted over by
+    // the step's own repaint, which read the run mode before it; ask once more, so the
+    // buttons show the pause.
+    if (modeShown != RUN_PAUSED) platform::requestRepaint(window);
     for (;;) {
         int32_t raised = 1;
         if (exitRequest.compare_exchange_strong(raised, 0)) throw InterpreterExit{};

@@ -215,7 +215,9 @@ TEST_F(RunControlTest, StopPausesARunningThreadAndStartContinuesIt) {
         return recorder.displayCount() == seen;
     }));
     EXPECT_LE(recorder.displayCount(), stoppedAt + 2);
-    EXPECT_EQ(recorder.extraRepaints(), repaintsBefore) << "stop requests no repaint";
+    // Stop itself requests no repaint; the pause asks for one more when the stop came
+    // while a step was being shown.
+    EXPECT_LE(recorder.extraRepaints(), repaintsBefore + 1);
     EXPECT_TRUE(interpreterThreadAlive());
 
     uint32_t pausedAt = recorder.displayCount();

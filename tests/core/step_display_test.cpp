@@ -204,6 +204,26 @@ TEST_F(StepDisplayTest, APausedStepTakesAPendingExitRequest) {
     }
 }
 
+// A stop that arrives while a running step is being shown (here: during its repaint
+// request) makes the step pause; the pause asks for one more repaint, so the window
+// does not keep showing the run as running.
+TEST_F(StepDisplayTest, AStopDuringTheRepaintRequestIsRepaintedAtThePause) {
+    buildList({"a", "b"});
+    struct StopOnFirstRepaint {
+        int repaints = 0;
+        static void onRepaint(void* context) {
+            auto* self = static_cast<StopOnFirstRepaint*>(context);
+            if (++self->repaints == 1) {
+                stopCommand();
+                exitRequest = 1;
+            }
+        }
+    } probe;
+    platform::RepaintSink sink{StopOnFirstRepaint::onRepaint, &probe};
+    EXPECT_THROW(showStep(&sink, 1), InterpreterExit);
+    EXPECT_EQ(probe.repaints, 2);
+}
+
 // A showStep on a thread of its own, to watch it wait.
 class PausedStep {
 public:
