@@ -19,16 +19,23 @@
 #include "interpreter/step_display.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
+#include "gui_support.h"
 
 namespace {
+
+using gui::DEADLINE_MS;
+using gui::TAPE_LOADED;
+using gui::buttonsAre;
+using gui::fixture;
+using gui::makeDrop;
+using gui::pumpFor;
+using gui::pumpUntil;
+using gui::statusText;
+using gui::theWindow;
 
 // CP932 texts the window must show, byte for byte.
 // 入力はありません
 const char NO_INPUT[] = "\x93\xfc\x97\xcd\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// チューリングテープを読み込みました
-const char TAPE_LOADED[] =
-    "\x83\x60\x83\x85\x81\x5b\x83\x8a\x83\x93\x83\x4f\x83\x65\x81\x5b\x83\x76\x82\xf0\x93\xc7"
-    "\x82\xdd\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82\xbd";
 // これ以上定義されていません、終わりのようです
 const char HALT[] =
     "\x82\xb1\x82\xea\x88\xc8\x8f\xe3\x92\xe8\x8b\x60\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc"
@@ -52,54 +59,6 @@ const char WALKING_MACHINE[] = "q0,1,R,q0//q0,1,1";
 const char ONE_WRITE_MACHINE[] = "q0,1,1,q1//q0,1";
 const char ENDLESS_MACHINE[] = "q0,1,1,q0//q0,1";
 
-constexpr int DEADLINE_MS = 15000;
-
-HWND window = nullptr;
-
-HWND theWindow() {
-    if (window == nullptr) {
-        HINSTANCE instance = GetModuleHandleA(nullptr);
-        EXPECT_TRUE(registerMainClass(instance));
-        window = createMainWindow(instance);
-    }
-    return window;
-}
-
-// Handles the window's messages until condition holds or the deadline passes. One
-// message at a time: while a run goes on, a repaint is always pending.
-bool pumpUntil(const std::function<bool()>& condition, int deadlineMs = DEADLINE_MS) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
-    for (;;) {
-        MSG message;
-        bool handled = PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != FALSE;
-        if (handled) DispatchMessageA(&message);
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() > end) return false;
-        if (!handled) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
-
-// Handles messages for a while, for checks that something does not happen.
-void pumpFor(int ms) {
-    pumpUntil([] { return false; }, ms);
-}
-
-std::string statusText(int part) {
-    HWND bar = GetDlgItem(theWindow(), ID_STATUS);
-    char text[512] = "";
-    LRESULT length = SendMessageA(bar, SB_GETTEXTLENGTHA, part, 0);
-    if (LOWORD(length) >= sizeof text) return "(too long)";
-    SendMessageA(bar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
-bool buttonsAre(bool start, bool stop, bool step) {
-    HWND w = theWindow();
-    return (IsWindowEnabled(GetDlgItem(w, ID_BUTTON_START)) != FALSE) == start &&
-           (IsWindowEnabled(GetDlgItem(w, ID_BUTTON_STOP)) != FALSE) == stop &&
-           (IsWindowEnabled(GetDlgItem(w, ID_BUTTON_STEP)) != FALSE) == step;
-}
-
 bool pausedOnScreen() { return runMode == RUN_PAUSED && buttonsAre(true, false, true); }
 bool runningOnScreen() { return runMode == RUN_CONTINUOUS && buttonsAre(false, true, false); }
 
@@ -120,38 +79,6 @@ std::string wideLine() {
 }
 
 LRESULT command(int id) { return SendMessageA(theWindow(), WM_COMMAND, id, 0); }
-
-// Writes a program file into the temporary folder and returns its path.
-std::string fixture(const char* name, const char* text) {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    std::string path = std::string(folder) + "tapewright_gui_" + name + ".txt";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr);
-    if (file) {
-        std::fputs(text, file);
-        std::fclose(file);
-    }
-    return path;
-}
-
-// A drop of files as the shell delivers it: a DROPFILES block in movable global memory.
-HGLOBAL makeDrop(const std::vector<std::string>& paths) {
-    size_t bytes = sizeof(DROPFILES) + 1;
-    for (const std::string& path : paths) bytes += path.size() + 1;
-    HGLOBAL memory = GlobalAlloc(GHND, bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = FALSE;
-    char* out = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
-    for (const std::string& path : paths) {
-        memcpy(out, path.c_str(), path.size() + 1);
-        out += path.size() + 1;
-    }
-    *out = '\0';
-    GlobalUnlock(memory);
-    return memory;
-}
 
 bool loadedOnScreen() {
     return statusText(STATUS_PART_NARRATION) == TAPE_LOADED && pausedOnScreen();
