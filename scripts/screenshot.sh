@@ -8,7 +8,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$TW_REPO"
 
-example=${1:-examples/binary_increment.tm}
+example=${1:-examples/binary_increment.txt}
 output=${2:-docs/screenshot.png}
 build=${BUILD_DIR:-build-win32}
 
