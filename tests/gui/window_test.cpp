@@ -247,6 +247,27 @@ TEST(MainWindow, DropOfTwoFilesLoadsTheFirst) {
     EXPECT_EQ(GlobalSize(drop), 0u);
 }
 
+// A folder dropped on the window loads an empty text and the load goes on as after any
+// other; the run over the ten blank cells alone finds no marker and halts at once.
+TEST(MainWindow, ADroppedFolderLoadsAnEmptyTextThatHalts) {
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    std::string path(folder);
+    if (!path.empty() && path.back() == '\\') path.pop_back();
+    dropAndWait(path);
+    ASSERT_FALSE(narrowLine().empty());
+    EXPECT_EQ(narrowLine()[0], '\xff');
+
+    setSpeed(IDM_SPEED_ULTRAHIGH);
+    ASSERT_EQ(command(ID_BUTTON_START), 0);
+    ASSERT_TRUE(pumpUntil([] {
+        return statusText(STATUS_PART_NARRATION) == HALT && buttonsAre(false, false, false) &&
+               !interpreterThreadAlive();
+    }));
+    EXPECT_EQ(wideLine().substr(0, 6), " [,]B,");
+    setSpeed(IDM_SPEED_NORMAL);
+}
+
 TEST(MainWindow, StepStartAndStopDriveTheRun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
 
