@@ -66,8 +66,7 @@ void onRepaint(void*) {
           "displayed position outside the list");
     if (++session.displays >= session.maxDisplays) {
         // The next pause takes the request and unwinds out of the run.
-        runMode = RUN_PAUSED;
-        exitRequest = 1;
+        requestInterpreterExit();
     }
 }
 

@@ -98,7 +98,9 @@ TokenNode* applyRule(Run& run, TokenNode* cursor) {
     show(cursor);
 
     // A rule shifted past the state token ends this walk at once; its next-state
-    // token is then taken for the state token, and the action works from there.
+    // token is then taken for the state token, and the action, its tape tests and the
+    // new head position all work from that token's position, so that no text outside
+    // the list is ever read or written.
     setPhase(PHASE_APPLY_RULE);
     while (cursor->pos < run.headPos && cursor->next != tokenList.tail) {
         show(cursor);

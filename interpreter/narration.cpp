@@ -10,9 +10,10 @@ std::atomic<int32_t> phase{PHASE_NO_INPUT};
 
 namespace {
 
-// Stand-ins in a row of pieces for the state and the value of the call.
-const char STATE_PIECE[] = "";
-const char VALUE_PIECE[] = "";
+// Stand-ins in a row of pieces for the state and the value of the call, told apart
+// by address; their texts are never shown.
+const char STATE_PIECE[] = "(state)";
+const char VALUE_PIECE[] = "(value)";
 
 constexpr int MAX_PIECES = 5;
 

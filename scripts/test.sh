@@ -61,7 +61,7 @@ tw_wine_prefix "${TAPEWRIGHT_WINEPREFIX:-$TW_REPO/.wine-prefix}"
 # that holds a window can stall other processes' start and exit until it ends.
 ctest --test-dir build-win32 --output-on-failure --no-tests=error --timeout 600 -j"$jobs" -E '^gui_'
 tw_log "window tests under Wine, one at a time"
-ctest --test-dir build-win32 --output-on-failure --timeout 600 -R '^gui_'
+ctest --test-dir build-win32 --output-on-failure --no-tests=error --timeout 600 -R '^gui_'
 stage_done
 
 if [[ -f scripts/fuzz.sh ]]; then

@@ -47,9 +47,10 @@ LRESULT onCreate(HWND window, WPARAM wParam, LPARAM lParam) {
     int rightEdges[3] = {300, 550, -1};
     SendMessageA(controls.statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rightEdges));
     // The program starts at Normal, whose delay is the initial stepDelayMs.
+    const SpeedSetting& normal = speedSettings[NORMAL_SPEED_ROW];
     SendMessageA(controls.statusBar, SB_SETTEXTA, STATUS_PART_SPEED,
-                 reinterpret_cast<LPARAM>("speed:Normal"));
-    graySpeedItem(window, IDM_SPEED_NORMAL);
+                 reinterpret_cast<LPARAM>(normal.statusText));
+    graySpeedItem(window, normal.command);
     return DefWindowProcA(window, WM_CREATE, wParam, lParam);
 }
 

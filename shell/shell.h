@@ -47,6 +47,7 @@ struct SpeedSetting {
     int32_t delayMs;
 };
 constexpr int SPEED_SETTING_COUNT = 4;
+constexpr int NORMAL_SPEED_ROW = 2;  // the speed at start-up
 extern const SpeedSetting speedSettings[SPEED_SETTING_COUNT];
 
 // Grays the item of the speed command, enables the three others.

@@ -3,6 +3,7 @@
 #include "tools/trace_run.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -56,7 +57,8 @@ void onRepaint(void*) {
     writeLine(line);
 
     uint32_t count = trace.displays.fetch_add(1) + 1;
-    if (count == trace.maxDisplays) {
+    // The halt's display ends the run by itself; only a run that goes on is stopped.
+    if (count == trace.maxDisplays && phase.load() != PHASE_HALT) {
         // The step in progress pauses, takes the request and ends the thread.
         trace.limitReached.store(true);
         requestInterpreterExit();
@@ -98,6 +100,10 @@ int traceRun(const char* path, bool withPages, uint32_t maxDisplays) {
     waitForInterpreterThread();
 
     bool limited = trace.limitReached.load();
+    if (!limited && phase.load() != PHASE_HALT) {
+        std::fputs("tapewright-trace: the interpreter thread could not be started\n", stderr);
+        return EXIT_NO_RUN;
+    }
     char text[TOKEN_TEXT_SIZE];
     std::string line = limited ? "end limit displays=" : "end halt displays=";
     appendNumber(line, trace.displays.load());

@@ -7,11 +7,12 @@
 constexpr int EXIT_HALTED = 0;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_LIMIT = 3;
+constexpr int EXIT_NO_RUN = 5;  // the interpreter thread could not be started
 
 // Loads the file at path through the load sequence, starts the run at speed 0 and
 // prints one line per displayed step and a last "end" line. Stops the run through
-// the exit handshake once maxDisplays steps have been shown. Returns EXIT_HALTED or
-// EXIT_LIMIT.
+// the exit handshake once maxDisplays steps have been shown. Returns EXIT_HALTED,
+// EXIT_LIMIT, or EXIT_NO_RUN with a message on stderr when no run took place.
 int traceRun(const char* path, bool withPages, uint32_t maxDisplays);
 
 // Loads and tokenizes the file at path as the program does and prints every token
