@@ -13,6 +13,7 @@
 #include "machine/program_text.h"
 #include "machine/token_list.h"
 #include "tools/trace_output.h"
+#include "tools/trace_run.h"
 
 namespace {
 
@@ -236,9 +237,7 @@ void checkBlanks(Machine& machine) {
 int checkMachine(const char* path) {
     FileMap map;
     readFileMap(path, map);
-    loadProgramText(path);
-    tokenList.tokenCount.store(0);
-    tokenizeProgramText();
+    loadAndTokenize(path);
 
     Machine machine;
     for (TokenNode* node = tokenList.head->next; node != tokenList.tail; node = node->next) {

@@ -119,10 +119,14 @@ int traceRun(const char* path, bool withPages, uint32_t maxDisplays) {
     return limited ? EXIT_LIMIT : EXIT_HALTED;
 }
 
-int printTokens(const char* path) {
+void loadAndTokenize(const char* path) {
     loadProgramText(path);
     tokenList.tokenCount.store(0);
     tokenizeProgramText();
+}
+
+int printTokens(const char* path) {
+    loadAndTokenize(path);
     std::string line;
     for (TokenNode* node = tokenList.head->next; node != tokenList.tail; node = node->next) {
         line.clear();

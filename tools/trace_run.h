@@ -15,6 +15,10 @@ constexpr int EXIT_NO_RUN = 5;  // the interpreter thread could not be started
 // EXIT_LIMIT, or EXIT_NO_RUN with a message on stderr when no run took place.
 int traceRun(const char* path, bool withPages, uint32_t maxDisplays);
 
+// Loads the file at path and builds its token list, as the program's first start
+// after a load does.
+void loadAndTokenize(const char* path);
+
 // Loads and tokenizes the file at path as the program does and prints every token
 // and the count. Returns EXIT_HALTED.
 int printTokens(const char* path);
