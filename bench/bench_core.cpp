@@ -1,14 +1,17 @@
-// Benchmarks of the core, headless: one displayed step against the floor of copying its
-// bytes, whole runs at speed 0, a load, and how fast a paused run notices a command.
+// Benchmarks of the core, headless: one displayed step against copying its bytes, whole
+// runs at speed 0, a load, and how soon a paused run acts on a command.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "headless.h"
+#include "headless/headless.h"
+#include "headless/recorder.h"
+#include "headless/scratch_dir.h"
 #include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
@@ -19,6 +22,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 // A never-halting machine whose list holds exactly `tokens` tokens (even, 32 to 1000):
 // one rule, the marker, the state token and cells "1", then the 20 blank tokens.
@@ -28,61 +36,69 @@ std::string machineOfTokens(int tokens) {
     return text;
 }
 
-stress::ScratchDir& scratch() {
-    static stress::ScratchDir dir("tapewright-bench");
+headless::ScratchDir& scratch() {
+    static headless::ScratchDir dir("tapewright-bench");
     return dir;
 }
 
-stress::Window& window() {
-    static stress::Window w;
-    return w;
+headless::Recorder& window() {
+    static headless::Recorder recorder;
+    recorder.setKeepSteps(false);
+    return recorder;
 }
+
+// A window whose paint never comes: after the first step's request every step finds a
+// repaint pending, as the real window does at UltraHigh between two frames.
+struct SlowWindow : Display {
+    void repaintSoon() override {}
+    void repaintNow() override {}
+};
 
 // Loads text and builds its list on this thread, as the interpreter thread would.
 void buildList(const std::string& text) {
-    std::string path = scratch().write("list.txt", text);
-    loadProgramFile(window().handle(), path.c_str());
-    tokenList.tokenCount = 0;
-    threadState = THREAD_BUILT;
-    tokenizeProgramText();
+    headless::resetCoreForTests();
+    mainWindow = &window();
+    headless::loadText(text);
+    buildLoadedList();
 }
 
-// Rendering the image with the middle token in brackets and choosing both pages.
-void BM_RenderAndPages(benchmark::State& state) {
+// The head walks back and forth over the middle of the list one token per display, as
+// the run's walks do, so every step moves the brackets.
+template <typename Shown>
+void walkTheHead(benchmark::State& state, Display& display, Shown afterStep) {
     buildList(machineOfTokens(static_cast<int>(state.range(0))));
-    const int32_t pos = tokenList.tokenCount.load() / 2;
-    int32_t length = 0;
-    for (auto _ : state) {
-        StepImage image = renderTapeImage(pos);
-        int32_t start = 0;
-        int32_t wide = 0;
-        int32_t narrow = 0;
-        choosePage(image.length, image.closeBracketIndex, WIDE_PAGE_WIDTH, &start, &wide);
-        choosePage(image.length, image.closeBracketIndex, NARROW_PAGE_WIDTH, &start, &narrow);
-        benchmark::DoNotOptimize(image.text);
-        benchmark::DoNotOptimize(wide + narrow);
-        length = image.length;
-    }
-    state.counters["tokens"] = static_cast<double>(tokenList.tokenCount.load());
-    state.counters["image_bytes"] = length;
-}
-BENCHMARK(BM_RenderAndPages)->Arg(40)->Arg(400)->Arg(1000);
-
-// The whole displayed step, as the run calls it: speed 0, running, a sink that does
-// nothing. Includes the copies into programText and both pages and the yield of the
-// zero delay.
-void BM_ShowStep(benchmark::State& state) {
-    buildList(machineOfTokens(static_cast<int>(state.range(0))));
-    const int32_t pos = tokenList.tokenCount.load() / 2;
-    static platform::RepaintSink quiet{[](void*) {}, nullptr};
     stepDelayMs = 0;
     runMode = RUN_CONTINUOUS;
-    for (auto _ : state) showStep(&quiet, pos);
+    const int32_t middle = tokenList.tokenCount.load() / 2;
+    std::vector<const TokenNode*> path;
+    for (int32_t pos = middle - 8; pos <= middle + 8; ++pos) path.push_back(findToken(pos));
+    for (int32_t pos = middle + 7; pos > middle - 8; --pos) path.push_back(findToken(pos));
+    std::size_t at = 0;
+    for (auto _ : state) {
+        showStep(display, path[at]);
+        afterStep();
+        if (++at == path.size()) at = 0;
+    }
     runMode = RUN_PAUSED;
     state.counters["tokens"] = static_cast<double>(tokenList.tokenCount.load());
-    state.counters["image_bytes"] = renderTapeImage(pos).length;
+    state.counters["image_bytes"] = keptImage().length;
+}
+
+// The whole displayed step at speed 0 while a repaint is pending, as at UltraHigh in the
+// window: the delay's clock check, the brackets moved in the kept image and programText.
+void BM_ShowStep(benchmark::State& state) {
+    SlowWindow slow;
+    walkTheHead(state, slow, [] {});
 }
 BENCHMARK(BM_ShowStep)->Arg(40)->Arg(400)->Arg(1000);
+
+// The same with every step's texts published and taken, as a headless recorder and
+// every slower speed of the window have them.
+void BM_ShowStepPublished(benchmark::State& state) {
+    SlowWindow slow;
+    walkTheHead(state, slow, [] { benchmark::DoNotOptimize(takeShownTexts().narrowPage[0]); });
+}
+BENCHMARK(BM_ShowStepPublished)->Arg(40)->Arg(400)->Arg(1000);
 
 // The floor: copying as many bytes as the image of that list holds.
 void BM_CopyFloor(benchmark::State& state) {
@@ -99,22 +115,31 @@ void BM_CopyFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFloor)->Arg(40)->Arg(400)->Arg(1000);
 
-// Displayed steps per second of a real interpreter thread at speed 0, counted from a
-// display after the run's fixed pause over the next 20,000 displays.
+// The image rendered afresh from the list, as a check does it.
+void BM_RenderAfresh(benchmark::State& state) {
+    buildList(machineOfTokens(static_cast<int>(state.range(0))));
+    const int32_t pos = tokenList.tokenCount.load() / 2;
+    for (auto _ : state) benchmark::DoNotOptimize(renderTapeImage(pos).text);
+}
+BENCHMARK(BM_RenderAfresh)->Arg(40)->Arg(400)->Arg(1000);
+
+// Displayed steps per second of a real interpreter thread at speed 0 with the headless
+// recorder taking every step, counted after the run's fixed pause over 2,000,000
+// displays.
 void BM_ContinuousRun(benchmark::State& state) {
-    std::string path = scratch().write("run.txt", machineOfTokens(static_cast<int>(state.range(0))));
-    stress::Window& w = window();
-    mainWindow = w.handle();
-    stepDelayMs = 0;
+    headless::resetCoreForTests();
+    headless::Recorder& w = window();
+    mainWindow = &w;
     uint64_t displays = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        loadProgramFile(w.handle(), path.c_str());
+        stepDelayMs = 0;
+        headless::loadText(machineOfTokens(static_cast<int>(state.range(0))));
         startCommand();
         w.waitFor([] { return phase.load() == PHASE_HEAD_TO_START; }, 10s);
         state.ResumeTiming();
         uint32_t from = shownSteps.load();
-        w.waitFor([&] { return shownSteps.load() - from >= 20000; }, 60s);
+        w.waitFor([&] { return shownSteps.load() - from >= 2000000; }, 60s);
         displays += shownSteps.load() - from;
         state.PauseTiming();
         stopCommand();
@@ -125,15 +150,15 @@ void BM_ContinuousRun(benchmark::State& state) {
 }
 BENCHMARK(BM_ContinuousRun)->Arg(40)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// A whole run of the worked example (165 displays), load to halt, fixed pause included.
-void BM_WorkedExampleRun(benchmark::State& state) {
-    std::string path = scratch().write("example.txt", "q0,1,R,q0//q0,1,1");
-    stress::Window& w = window();
-    mainWindow = w.handle();
+// examples/skip_ones.txt from load to halt (165 displays), the fixed pause included.
+void BM_SkipOnesRun(benchmark::State& state) {
+    headless::resetCoreForTests();
+    headless::Recorder& w = window();
+    mainWindow = &w;
     stepDelayMs = 0;
     uint64_t displays = 0;
     for (auto _ : state) {
-        loadProgramFile(w.handle(), path.c_str());
+        headless::loadText("q0,1,R,q0//q0,1,1");
         uint32_t from = shownSteps.load();
         startCommand();
         w.waitFor([] { return !interpreterThreadAlive(); }, 10s);
@@ -142,114 +167,109 @@ void BM_WorkedExampleRun(benchmark::State& state) {
     quitRunControl();
     state.counters["displays_per_s"] = benchmark::Counter(static_cast<double>(displays), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WorkedExampleRun)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_SkipOnesRun)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // A load of a 999-byte file with no thread to end: read, narrow page, repaint.
 void BM_Load(benchmark::State& state) {
+    headless::resetCoreForTests();
+    mainWindow = &window();
     std::string path = scratch().write("load.txt", machineOfTokens(1000));
-    for (auto _ : state) loadProgramFile(window().handle(), path.c_str());
+    for (auto _ : state) headless::loadFile(path.c_str());
 }
 BENCHMARK(BM_Load);
 
 // A load and the build of its 1000-token list, as the first start after it does.
 void BM_LoadAndTokenize(benchmark::State& state) {
+    headless::resetCoreForTests();
+    mainWindow = &window();
     std::string path = scratch().write("load.txt", machineOfTokens(1000));
     for (auto _ : state) {
-        loadProgramFile(window().handle(), path.c_str());
-        tokenList.tokenCount = 0;
-        tokenizeProgramText();
+        headless::loadFile(path.c_str());
+        buildLoadedList();
+        // As a started run leaves it, so that the next load builds anew.
+        stopCommand();
     }
 }
 BENCHMARK(BM_LoadAndTokenize);
 
-// Median, 99th percentile and worst of the latencies, and the share above the poll period.
+// Median, 99th percentile and worst of the latencies, and the share above the bound a
+// paused step keeps.
 void reportLatencies(benchmark::State& state, std::vector<double>& latencies) {
     std::sort(latencies.begin(), latencies.end());
     state.counters["median_ms"] = latencies[latencies.size() / 2];
     state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
     state.counters["worst_ms"] = latencies.back();
     double over = static_cast<double>(latencies.end() -
-                                      std::upper_bound(latencies.begin(), latencies.end(), double{PAUSE_POLL_MS}));
-    state.counters["over_10ms"] = over / static_cast<double>(latencies.size());
+                                      std::upper_bound(latencies.begin(), latencies.end(), double{PAUSE_NOTICE_MS}));
+    state.counters["over_bound"] = over / static_cast<double>(latencies.size());
 }
 
-// Time from a command to a paused run until the run acts on it: a step until the next
-// display, and a load until the old thread has ended. The command comes at a random
-// moment of the pause's poll period.
-void pausedRun(stress::Window& w, const std::string& path) {
-    loadProgramFile(w.handle(), path.c_str());
-    stepCommand();
-    w.waitFor([] { return runMode.load() == RUN_PAUSED && shownSteps.load() > 0; }, 10s);
-}
-
-void BM_PausedNoticesStep(benchmark::State& state) {
-    std::string path = scratch().write("paused.txt", machineOfTokens(40));
-    stress::Window& w = window();
-    mainWindow = w.handle();
-    stepDelayMs = 0;
-    pausedRun(w, path);
-    // Past the run's fixed pause, so that no step measured includes it.
+// A run paused past its fixed pause, at speed 0.
+void pausedRun(headless::Recorder& w) {
+    headless::loadText(machineOfTokens(40));
     startCommand();
     w.waitFor([] { return phase.load() == PHASE_HEAD_TO_START; }, 10s);
     stopCommand();
     w.waitFor([] { return runMode.load() == RUN_PAUSED; }, 10s);
+    std::this_thread::sleep_for(5ms);
+}
+
+// The time from a command to a paused run until the run acts on it: a step until the
+// next display, a start until the run goes on, a load until the old thread has ended.
+// The commands come at spread moments after the pause began.
+enum Command { STEP, START, LOAD };
+
+void BM_PausedRunActsOn(benchmark::State& state) {
+    headless::resetCoreForTests();
+    headless::Recorder& w = window();
+    mainWindow = &w;
+    stepDelayMs = 0;
+    const Command command = static_cast<Command>(state.range(0));
+    pausedRun(w);
     std::vector<double> latencies;
     unsigned offset = 0;
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::microseconds(1000 + (offset++ * 1237) % 10000));
         uint32_t from = shownSteps.load();
-        auto start = stress::Clock::now();
-        stepCommand();
-        w.waitFor([&] { return shownSteps.load() != from && runMode.load() == RUN_PAUSED; }, 10s);
-        double ms = stress::msSince(start);
+        auto start = Clock::now();
+        if (command == LOAD) {
+            headless::loadText(machineOfTokens(40));
+        } else {
+            command == STEP ? stepCommand() : startCommand();
+            // Spinning, so that the figure is the thread's, not that of a wait here.
+            while (shownSteps.load() == from) {
+            }
+        }
+        double ms = msSince(start);
         latencies.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
+        if (command == START) stopCommand();
+        if (command == LOAD) pausedRun(w);
+        w.waitFor([] { return runMode.load() == RUN_PAUSED; }, 10s);
     }
     quitRunControl();
     reportLatencies(state, latencies);
 }
-BENCHMARK(BM_PausedNoticesStep)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
-
-void BM_LoadEndsPausedRun(benchmark::State& state) {
-    std::string path = scratch().write("paused.txt", machineOfTokens(40));
-    stress::Window& w = window();
-    mainWindow = w.handle();
-    stepDelayMs = 0;
-    std::vector<double> latencies;
-    unsigned offset = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        pausedRun(w, path);
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + (offset++ * 1237) % 10000));
-        auto start = stress::Clock::now();
-        loadProgramFile(w.handle(), path.c_str());
-        double ms = stress::msSince(start);
-        latencies.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
-        state.ResumeTiming();
-    }
-    reportLatencies(state, latencies);
-}
-BENCHMARK(BM_LoadEndsPausedRun)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PausedRunActsOn)->Arg(STEP)->Arg(START)->Arg(LOAD)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // A load while a run goes on continuously at a given speed: one displayed step at most.
 void BM_LoadEndsRunningRun(benchmark::State& state) {
-    std::string path = scratch().write("running.txt", machineOfTokens(40));
-    stress::Window& w = window();
-    mainWindow = w.handle();
+    headless::resetCoreForTests();
+    headless::Recorder& w = window();
+    mainWindow = &w;
     std::vector<double> latencies;
     for (auto _ : state) {
         state.PauseTiming();
         stepDelayMs = 0;
-        loadProgramFile(w.handle(), path.c_str());
+        headless::loadText(machineOfTokens(40));
         startCommand();
         w.waitFor([] { return phase.load() == PHASE_HEAD_TO_START; }, 10s);
         stepDelayMs = static_cast<int32_t>(state.range(0));
         uint32_t from = shownSteps.load();
         w.waitFor([&] { return shownSteps.load() - from >= 2; }, 10s);
-        auto start = stress::Clock::now();
-        loadProgramFile(w.handle(), path.c_str());
-        double ms = stress::msSince(start);
+        auto start = Clock::now();
+        headless::loadText(machineOfTokens(40));
+        double ms = msSince(start);
         latencies.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
         state.ResumeTiming();

@@ -1,7 +1,7 @@
-// libFuzzer target: any bytes as a program file, through the real load sequence, the
-// tokenizer, the run and every displayed step, with the painter's texts built at
-// every repaint. A run is capped at a number of displays and then ended through the
-// exit handshake, as a load would end it.
+// libFuzzer target: any bytes as a program file's, through the real load sequence, the
+// thread's first act (the tokenizer), the run and every displayed step, with the
+// painter's texts built whenever they change. A run is capped at a number of displays
+// and then ended through the exit handshake, as a load would end it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
+#include "headless/headless.h"
+#include "headless/recorder.h"
 #include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
@@ -20,15 +20,6 @@
 
 namespace {
 
-struct Session {
-    uint32_t maxDisplays = 2000;
-    uint32_t displays = 0;
-    uint32_t lastShownSteps = 0;
-    std::string path;
-};
-
-Session session;
-
 void check(bool condition, const char* what) {
     if (!condition) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -36,41 +27,33 @@ void check(bool condition, const char* what) {
     }
 }
 
-// What the painter does with the shared texts, so that their bounds are exercised too.
-void paintTexts() {
-    char narrow[NARROW_PAGE_WIDTH + 2];
-    char wide[WIDE_PAGE_WIDTH + 2];
-    check(readSharedText(narrowPage, narrow, sizeof narrow) <= NARROW_PAGE_WIDTH + 1,
-          "narrow page longer than 35 bytes");
-    check(readSharedText(widePage, wide, sizeof wide) <= WIDE_PAGE_WIDTH, "wide page longer than 90 bytes");
-    char state[TOKEN_TEXT_SIZE];
-    char value[TOKEN_TEXT_SIZE];
-    readSharedText(stateText, state, sizeof state);
-    readSharedText(valueText, value, sizeof value);
-    char status[COMPOSED_TEXT_SIZE];
-    char narration[COMPOSED_TEXT_SIZE];
-    formatMachineStatus(state, value, status);
-    check(std::strlen(status) < COMPOSED_TEXT_SIZE, "status text overran");
-    if (formatNarration(phase.load(), state, value, narration)) {
-        check(std::strlen(narration) < COMPOSED_TEXT_SIZE, "narration overran");
-    }
-}
+// The status texts as a paint builds them; built again only when the phase, the state
+// or the value changed, so that their bounds are exercised without costing every step.
+struct StatusTexts {
+    int32_t phase = -1;
+    std::string state;
+    std::string value;
 
-void onRepaint(void*) {
-    paintTexts();
-    uint32_t steps = shownSteps.load();
-    if (steps == session.lastShownSteps) return;  // the load's or the halt's extra repaint
-    session.lastShownSteps = steps;
-    int32_t pos = shownPos.load();
-    check(pos == SENTINEL_POS || (pos >= 1 && pos <= tokenList.tokenCount.load()),
-          "displayed position outside the list");
-    if (++session.displays >= session.maxDisplays) {
-        // The next pause takes the request and unwinds out of the run.
-        requestInterpreterExit();
+    void paint(const ShownTexts& texts) {
+        check(std::strlen(texts.narrowPage) <= NARROW_PAGE_WIDTH + 1, "narrow page longer than 35 bytes");
+        check(std::strlen(texts.widePage) <= WIDE_PAGE_WIDTH, "wide page longer than 90 bytes");
+        if (texts.phase == phase && state == texts.stateText && value == texts.valueText) return;
+        phase = texts.phase;
+        state = texts.stateText;
+        value = texts.valueText;
+        char status[COMPOSED_TEXT_SIZE];
+        char narration[COMPOSED_TEXT_SIZE];
+        formatMachineStatus(texts.stateText, texts.valueText, status);
+        check(std::strlen(status) < COMPOSED_TEXT_SIZE, "status text overran");
+        if (formatNarration(texts.phase, texts.stateText, texts.valueText, narration)) {
+            check(std::strlen(narration) < COMPOSED_TEXT_SIZE, "narration overran");
+        }
     }
-}
+};
 
-platform::RepaintSink sink{onRepaint, nullptr};
+uint32_t maxDisplays = 2000;
+headless::Recorder* window = nullptr;
+StatusTexts status;
 
 void checkList() {
     const TokenNode* head = tokenList.head;
@@ -87,67 +70,64 @@ void checkList() {
     check(tokenList.tokenCount.load() >= 2 * BLANK_CELL_COUNT, "blank cells missing");
 }
 
-// The latest image must be what programText holds (cut to its buffer).
-void checkImage() {
-    char text[PROGRAM_TEXT_SIZE];
-    std::size_t len = readSharedText(programText, text, sizeof text);
-    StepImage image = renderTapeImage(shownPos.load());
-    check(image.closeBracketIndex >= 0 && image.closeBracketIndex < image.length, "bracket outside image");
-    std::size_t want = static_cast<std::size_t>(image.length) < len ? image.length : len;
-    check(len == want || len == PROGRAM_TEXT_SIZE - 1, "programText is not the latest image");
-    check(std::memcmp(text, image.text, len) == 0, "programText differs from the latest image");
+// The image kept from step to step must be the image rendered afresh, and programText
+// its first 999 bytes.
+void checkImage(int32_t pos) {
+    StepImage kept = keptImage();
+    StepImage fresh = renderTapeImage(pos);
+    check(fresh.closeBracketIndex >= 0 && fresh.closeBracketIndex < fresh.length, "bracket outside image");
+    check(kept.length == fresh.length && kept.closeBracketIndex == fresh.closeBracketIndex &&
+              std::memcmp(kept.text, fresh.text, fresh.length) == 0,
+          "the kept image differs from the image rendered afresh");
+    std::size_t len = std::strlen(programText);
+    std::size_t want = fresh.length < PROGRAM_TEXT_SIZE - 1 ? fresh.length : PROGRAM_TEXT_SIZE - 1;
+    check(len == want && std::memcmp(programText, fresh.text, len) == 0,
+          "programText is not the latest image");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* cap = std::getenv("TAPEWRIGHT_FUZZ_MAX_DISPLAYS")) {
-        session.maxDisplays = static_cast<uint32_t>(std::strtoul(cap, nullptr, 10));
+        maxDisplays = static_cast<uint32_t>(std::strtoul(cap, nullptr, 10));
     }
-    const char* dir = std::getenv("TMPDIR");
-    session.path = std::string(dir != nullptr ? dir : "/tmp") + "/tapewright-fuzz-" +
-                   std::to_string(getpid()) + ".txt";
-    mainWindow = &sink;
-    stepDelayMs = 0;
+    window = new headless::Recorder;
+    window->setKeepSteps(false);
+    window->setDisplayLimit(maxDisplays);
+    window->setStepHook([](const ShownTexts& texts) {
+        status.paint(texts);
+        int32_t pos = texts.pos;
+        check(pos == SENTINEL_POS || (pos >= 1 && pos <= tokenList.tokenCount.load()),
+              "displayed position outside the list");
+    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::FILE* file = std::fopen(session.path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    // Every input starts from the state the program starts in.
+    headless::resetCoreForTests();
+    mainWindow = window;
+    stepDelayMs = 0;
+    window->clear();
+    status = StatusTexts{};
 
-    // Every input starts from the same state, as if the program had just started.
-    writeSharedText(stateText, " ", 1);
-    writeSharedText(valueText, " ", 1);
-    loadProgramFile(&sink, session.path.c_str());
+    loadProgramFile(data, size < LOAD_READ_LIMIT ? size : LOAD_READ_LIMIT);
     check(runMode.load() == RUN_PAUSED && phase.load() == PHASE_TAPE_LOADED, "state after a load");
 
-    // The interpreter thread's first act, on this thread.
-    tokenList.tokenCount = 0;
-    threadState = THREAD_BUILT;
-    tokenizeProgramText();
+    // The start creates no thread here; the thread's body runs on this thread instead.
+    startCommand();
+    bool halted = interpreterThreadMain() == 0;
     checkList();
-
-    session.displays = 0;
-    session.lastShownSteps = shownSteps.load();
-    exitRequest = 0;
-    runMode = RUN_CONTINUOUS;
-    bool halted = true;
-    try {
-        check(runInterpreter() == 0, "run returned a code other than 0");
-    } catch (const InterpreterExit&) {
-        halted = false;
-    }
-    check(session.displays <= session.maxDisplays, "displays after the exit request");
+    check(window->displayCount() <= maxDisplays, "displays after the exit request");
     if (halted) {
         check(phase.load() == PHASE_HALT && runMode.load() == RUN_STEP, "state after a halt");
     } else {
-        check(exitRequest.load() == 0 && runMode.load() == RUN_PAUSED, "state after an exit");
+        check(window->limitReached() && exitRequest.load() == 0 && runMode.load() == RUN_PAUSED,
+              "state after an exit");
     }
-    checkList();
-    checkImage();
-    std::remove(session.path.c_str());
+    checkImage(window->lastTexts().pos);
+    // Freed now rather than at the next input, so that the leak check finds nothing
+    // left over and need not run the input twice.
+    releaseTokenList();
     return 0;
 }

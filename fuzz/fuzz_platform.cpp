@@ -12,11 +12,18 @@ void waitThread(Thread& t) { t.impl = nullptr; }
 
 void sleepMs(int) {}
 
-void requestRepaint(Window window) {
-    auto* sink = static_cast<RepaintSink*>(window);
-    if (sink != nullptr && sink->onRepaint != nullptr) sink->onRepaint(sink->context);
-}
+uint64_t monotonicMs() { return 0; }
 
-void repaintNow(Window window) { requestRepaint(window); }
+Wake::Wake() : impl_(nullptr) {}
+Wake::~Wake() = default;
+void Wake::signal() {}
+void Wake::wait(int) {}
+
+// Inputs arrive in memory; nothing is read from a file.
+bool readFileStart(const char*, std::size_t, FileStart& out) {
+    out.bytes.clear();
+    out.error = 1;
+    return false;
+}
 
 }  // namespace platform

@@ -9,41 +9,32 @@
 #include "interpreter/run_control.h"
 #include "interpreter/step_display.h"
 #include "machine/cp932.h"
+#include "platform/platform.h"
 
-SharedText<TOKEN_TEXT_SIZE> stateText{{}, {' '}};
-SharedText<TOKEN_TEXT_SIZE> valueText{{}, {' '}};
+char stateText[TOKEN_TEXT_SIZE] = " ";
+char valueText[TOKEN_TEXT_SIZE] = " ";
+std::atomic<int32_t> markPos{0};
 
 namespace {
 
-const char MARKER_TEXT[] = "/";
 const char MOVE_RIGHT_TEXT[] = "R";
 const char MOVE_LEFT_TEXT[] = "L";
 
-// The run's own values. state and value mirror stateText and valueText, which only
-// this thread writes, so the comparisons need no lock.
+// The run's own values.
 struct Run {
+    Display& display;
     int32_t markPos = 0;
     int32_t headPos = 0;
     int32_t lastPos = 0;  // N
-    char state[TOKEN_TEXT_SIZE];
-    char value[TOKEN_TEXT_SIZE];
 };
 
 bool sameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-void show(const TokenNode* node) { showStep(mainWindow.load(), node->pos); }
+void setPhase(int32_t code) { phase.store(code, std::memory_order_relaxed); }
 
-void setPhase(int32_t code) { phase.store(code); }
+void setState(const char* text) { copyCp932(stateText, sizeof stateText, text); }
 
-void setState(Run& run, const char* text) {
-    copyCp932(run.state, sizeof run.state, text);
-    writeSharedText(stateText, run.state, std::strlen(run.state));
-}
-
-void setValue(Run& run, const char* text) {
-    copyCp932(run.value, sizeof run.value, text);
-    writeSharedText(valueText, run.value, std::strlen(run.value));
-}
+void setValue(const char* text) { copyCp932(valueText, sizeof valueText, text); }
 
 // One token on, or back; never onto a sentinel, so no walk leaves positions 1 to N.
 TokenNode* forward(TokenNode* node) {
@@ -54,29 +45,29 @@ TokenNode* back(TokenNode* node) {
 }
 
 // Moves forward count tokens, showing each token reached.
-TokenNode* walkForward(TokenNode* node, int count) {
+TokenNode* walkForward(Run& run, TokenNode* node, int count) {
     for (int i = 0; i < count; ++i) {
         node = forward(node);
-        show(node);
+        showStep(run.display, node);
     }
     return node;
 }
 
 // Shows node and every token before it down to the first; ends on the head sentinel.
-TokenNode* walkBackToStart(TokenNode* node) {
+TokenNode* walkBackToStart(Run& run, TokenNode* node) {
     setPhase(PHASE_HEAD_TO_START);
     for (;;) {
-        show(node);
+        showStep(run.display, node);
         if (node->prev == tokenList.head) return tokenList.head;
         node = node->prev;
     }
 }
 
-int halt(TokenNode* node) {
+int halt(Run& run, TokenNode* node) {
     setPhase(PHASE_HALT);
-    show(node);
+    showStep(run.display, node);
     runMode.store(RUN_STEP);
-    platform::requestRepaint(mainWindow.load());
+    requestFinalRepaint(run.display);
     return 0;
 }
 
@@ -85,17 +76,17 @@ int halt(TokenNode* node) {
 // the cursor for the walk back, or null when the run halted at a tape test.
 TokenNode* applyRule(Run& run, TokenNode* cursor) {
     setPhase(PHASE_VALUE_MATCHED);
-    show(cursor);
-    cursor = walkForward(cursor, 2);
-    setValue(run, cursor->text);
+    showStep(run.display, cursor);
+    cursor = walkForward(run, cursor, 2);
+    setValue(cursor->text);
 
     setPhase(PHASE_NEXT_VALUE);
-    show(cursor);
-    cursor = walkForward(cursor, 2);
-    setState(run, cursor->text);
+    showStep(run.display, cursor);
+    cursor = walkForward(run, cursor, 2);
+    setState(cursor->text);
 
     setPhase(PHASE_NEXT_STATE);
-    show(cursor);
+    showStep(run.display, cursor);
 
     // A rule shifted past the state token ends this walk at once; its next-state
     // token is then taken for the state token, and the action, its tape tests and the
@@ -103,58 +94,58 @@ TokenNode* applyRule(Run& run, TokenNode* cursor) {
     // the list is ever read or written.
     setPhase(PHASE_APPLY_RULE);
     while (cursor->pos < run.headPos && cursor->next != tokenList.tail) {
-        show(cursor);
+        showStep(run.display, cursor);
         cursor = cursor->next;
     }
-    show(cursor);
+    showStep(run.display, cursor);
     const int32_t statePos = cursor->pos;
-    setTokenText(cursor, run.state);
+    setTokenText(cursor, stateText);
     setPhase(PHASE_STATE_CHANGED);
-    show(cursor);
+    showStep(run.display, cursor);
 
-    if (sameText(run.value, MOVE_RIGHT_TEXT)) {
+    if (sameText(valueText, MOVE_RIGHT_TEXT)) {
         setPhase(PHASE_MOVE_RIGHT);
-        show(cursor);
+        showStep(run.display, cursor);
         if (statePos + 2 > run.lastPos) {
-            halt(cursor);
+            halt(run, cursor);
             return nullptr;
         }
         TokenNode* partner = forward(forward(cursor));
         swapTokenText(cursor, partner);
         if (statePos + 4 > run.lastPos) {
-            halt(cursor);
+            halt(run, cursor);
             return nullptr;
         }
-        show(partner);
-        cursor = walkForward(partner, 2);
-        setValue(run, cursor->text);
+        showStep(run.display, partner);
+        cursor = walkForward(run, partner, 2);
+        setValue(cursor->text);
         setPhase(PHASE_VALUE_CHANGED);
-        show(cursor);
+        showStep(run.display, cursor);
         run.headPos = statePos + 2;
-    } else if (sameText(run.value, MOVE_LEFT_TEXT)) {
+    } else if (sameText(valueText, MOVE_LEFT_TEXT)) {
         setPhase(PHASE_MOVE_LEFT);
-        show(cursor);
+        showStep(run.display, cursor);
         if (statePos - 2 <= run.markPos) {
-            halt(cursor);
+            halt(run, cursor);
             return nullptr;
         }
         TokenNode* partner = back(back(cursor));
         swapTokenText(cursor, partner);
-        show(partner);
-        cursor = walkForward(partner, 2);
-        setValue(run, cursor->text);
+        showStep(run.display, partner);
+        cursor = walkForward(run, partner, 2);
+        setValue(cursor->text);
         setPhase(PHASE_VALUE_CHANGED);
-        show(cursor);
+        showStep(run.display, cursor);
         run.headPos = statePos - 2;
     } else {
         if (statePos + 2 > run.lastPos) {
-            halt(cursor);
+            halt(run, cursor);
             return nullptr;
         }
-        cursor = walkForward(cursor, 2);
-        setTokenText(cursor, run.value);
+        cursor = walkForward(run, cursor, 2);
+        setTokenText(cursor, valueText);
         setPhase(PHASE_VALUE_CHANGED);
-        show(cursor);
+        showStep(run.display, cursor);
         run.headPos = statePos;
     }
     return cursor;
@@ -162,91 +153,99 @@ TokenNode* applyRule(Run& run, TokenNode* cursor) {
 
 }  // namespace
 
-int runInterpreter() {
+int runInterpreter(Display& display) {
+    markPos.store(0);
     if (tokenList.head == nullptr || tokenList.head->next == tokenList.tail) {
         // No list could be built: there is nothing to run or show.
         runMode.store(RUN_STEP);
-        platform::requestRepaint(mainWindow.load());
+        requestFinalRepaint(display);
         return 0;
     }
-    Run run;
+    Run run{display};
     run.lastPos = tokenList.tokenCount.load();
-    readSharedText(stateText, run.state, sizeof run.state);
-    readSharedText(valueText, run.value, sizeof run.value);
     TokenNode* const first = tokenList.head->next;
 
     // Sweep to the end.
     setPhase(PHASE_HEAD_TO_END);
     TokenNode* cursor = first;
     for (;;) {
-        show(cursor);
+        showStep(run.display, cursor);
         if (cursor->next == tokenList.tail) break;
         cursor = cursor->next;
     }
 
-    // The marker: the last pair of adjacent "/" tokens. The head sentinel's empty text
-    // never completes a pair.
+    // The marker: the last pair of adjacent "/" tokens, searched backwards showing
+    // every token on the way.
     setPhase(PHASE_SEEK_INITIAL_STATE);
     for (;;) {
-        show(cursor);
-        if (sameText(cursor->text, MARKER_TEXT) && sameText(cursor->prev->text, MARKER_TEXT)) {
-            break;
-        }
-        if (cursor->prev == tokenList.head) return halt(cursor);
+        showStep(run.display, cursor);
+        if (endsMarker(cursor)) break;
+        if (cursor->prev == tokenList.head) return halt(run, cursor);
         cursor = cursor->prev;
     }
     run.markPos = cursor->pos;
+    markPos.store(run.markPos);
 
     // The initial state: the first token after the marker that begins with "q".
-    if (cursor->next == tokenList.tail) return halt(cursor);
+    if (cursor->next == tokenList.tail) return halt(run, cursor);
     cursor = cursor->next;
-    show(cursor);
+    showStep(run.display, cursor);
     while (cursor->text[0] != 'q') {
-        if (cursor->next == tokenList.tail) return halt(cursor);
+        if (cursor->next == tokenList.tail) return halt(run, cursor);
         cursor = cursor->next;
-        show(cursor);
+        showStep(run.display, cursor);
     }
     run.headPos = cursor->pos;
 
-    setState(run, cursor->text);
+    setState(cursor->text);
     setPhase(PHASE_INITIAL_STATE_FOUND);
-    show(cursor);
+    showStep(run.display, cursor);
     platform::sleepMs(INITIAL_STATE_PAUSE_MS);
-    cursor = walkForward(cursor, 2);
-    setValue(run, cursor->text);
-    show(cursor);
+    cursor = walkForward(run, cursor, 2);
+    setValue(cursor->text);
+    showStep(run.display, cursor);
 
-    cursor = walkBackToStart(cursor);
+    cursor = walkBackToStart(run, cursor);
 
     // The rule loop: rules by stride from the first token, while below the marker.
     TokenNode* rule = first;
     for (;;) {
         setPhase(PHASE_SEEK_STATE);
-        show(rule);
-        if (!sameText(run.state, rule->text)) {
+        showStep(run.display, rule);
+        if (!sameText(stateText, rule->text)) {
             setPhase(PHASE_STATE_MISMATCH);
-            show(rule);
-            cursor = walkForward(rule, RULE_STRIDE - 1);
+            showStep(run.display, rule);
+            cursor = walkForward(run, rule, RULE_STRIDE - 1);
         } else {
             setPhase(PHASE_STATE_MATCHED);
-            show(rule);
-            cursor = walkForward(rule, 2);
-            if (!sameText(run.value, cursor->text)) {
+            showStep(run.display, rule);
+            cursor = walkForward(run, rule, 2);
+            if (!sameText(valueText, cursor->text)) {
                 setPhase(PHASE_VALUE_MISMATCH);
-                show(cursor);
-                cursor = walkForward(cursor, RULE_STRIDE - 3);
+                showStep(run.display, cursor);
+                cursor = walkForward(run, cursor, RULE_STRIDE - 3);
             } else {
                 cursor = applyRule(run, cursor);
                 if (cursor == nullptr) return 0;
-                cursor = walkBackToStart(cursor);
+                cursor = walkBackToStart(run, cursor);
             }
         }
 
         // The common tail: the cursor once more, then on to the next rule start.
-        show(cursor);
-        if (cursor->next == tokenList.tail) return halt(cursor);
+        showStep(run.display, cursor);
+        if (cursor->next == tokenList.tail) return halt(run, cursor);
         cursor = cursor->next;
-        if (cursor->pos >= run.markPos) return halt(cursor);
+        if (cursor->pos >= run.markPos) return halt(run, cursor);
         rule = cursor;
     }
+}
+
+void clearMachineStatus() {
+    std::strcpy(stateText, " ");
+    std::strcpy(valueText, " ");
+}
+
+void resetInterpreterRunForTests() {
+    clearMachineStatus();
+    markPos.store(0);
 }

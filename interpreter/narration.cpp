@@ -115,3 +115,5 @@ bool formatNarration(int32_t phaseCode, const char* state, const char* value,
     compose(pieces, MAX_PIECES, out);
     return true;
 }
+
+void resetNarrationForTests() { phase.store(PHASE_NO_INPUT); }

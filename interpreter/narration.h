@@ -39,3 +39,6 @@ void formatMachineStatus(const char* state, const char* value, char (&out)[COMPO
 // outside 0 to 18.
 bool formatNarration(int32_t phaseCode, const char* state, const char* value,
                      char (&out)[COMPOSED_TEXT_SIZE]);
+
+// For tests: phase as at program start.
+void resetNarrationForTests();

@@ -2,22 +2,25 @@
 // sequence and the interpreter thread's first and last acts.
 #include "interpreter/run_control.h"
 
-#include <cstring>
-
 #include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
 #include "interpreter/step_display.h"
-#include "machine/program_text.h"
 #include "machine/token_list.h"
+#include "platform/platform.h"
 
 std::atomic<int32_t> runMode{RUN_STEP};
 std::atomic<int32_t> threadState{THREAD_NONE};
 std::atomic<int32_t> exitRequest{0};
-std::atomic<platform::Window> mainWindow{nullptr};
+Display* mainWindow = nullptr;
 
 namespace {
 
-constexpr int NARROW_PREVIEW_BYTES = 35;
+// Stands in for a display when a front end set none.
+struct NoDisplay : Display {
+    void repaintSoon() override { takeShownTexts(); }
+    void repaintNow() override { takeShownTexts(); }
+};
+NoDisplay noDisplay;
 
 // Owned by the window thread, which alone starts, tests and waits for the thread.
 platform::Thread interpreterThread;
@@ -28,10 +31,13 @@ bool threadCreatedForLoad = false;
 // interpreter thread, cleared by a load once no thread runs.
 std::atomic<bool> listBuilt{false};
 
+Display& display() { return mainWindow != nullptr ? *mainWindow : noDisplay; }
+
 void startOrStep(int32_t mode) {
     int32_t none = THREAD_NONE;
     threadState.compare_exchange_strong(none, THREAD_STARTING);
     runMode.store(mode);
+    wakePausedStep();
     bool wanted = threadState.load() == THREAD_STARTING || !threadCreatedForLoad;
     if (wanted && !platform::threadAlive(interpreterThread)) {
         if (interpreterThread.impl != nullptr) platform::waitThread(interpreterThread);
@@ -53,6 +59,7 @@ void stopCommand() {
 void requestInterpreterExit() {
     exitRequest.store(1);
     runMode.store(RUN_PAUSED);
+    wakePausedStep();
 }
 
 bool interpreterThreadAlive() { return platform::threadAlive(interpreterThread); }
@@ -82,23 +89,16 @@ void quitRunControl() {
     waitForInterpreterThread();
 }
 
-void loadProgramFile(platform::Window window, const char* path, void (*afterRead)(void* context),
-                     void* context) {
+void loadProgramFile(const unsigned char* bytes, std::size_t size) {
     endPreviousThread();
-    loadProgramText(path);
-    if (afterRead != nullptr) afterRead(context);
-
-    // The first bytes as they stand: a short text shows its marker and what follows.
-    char preview[PROGRAM_TEXT_SIZE];
-    readSharedBytes(programText, preview);
-    {
-        std::lock_guard<std::mutex> guard(narrowPage.lock);
-        std::memcpy(narrowPage.bytes, preview, NARROW_PREVIEW_BYTES);
-        narrowPage.bytes[NARROW_PREVIEW_BYTES] = '\0';
-    }
+    loadProgramText(bytes, size);
+    // Nothing of the previous machine stays on screen: line 2, the state and the value
+    // read as at start-up until the new run writes them.
+    clearMachineStatus();
     runMode.store(RUN_PAUSED);
     phase.store(PHASE_TAPE_LOADED);
-    platform::repaintNow(window);
+    publishLoadedTexts(PHASE_TAPE_LOADED);
+    display().repaintNow();
 }
 
 bool updateButtons(int32_t mode, ButtonStates* states) {
@@ -110,14 +110,30 @@ bool updateButtons(int32_t mode, ButtonStates* states) {
     }
 }
 
+void buildLoadedList(const LoadOrigins* origins, std::vector<uint32_t>* tokenOffsets) {
+    int32_t starting = THREAD_STARTING;
+    threadState.compare_exchange_strong(starting, THREAD_BUILT);
+    if (listBuilt.exchange(true)) return;
+    // Numbered from 1, also by a tool that builds lists without a thread.
+    tokenList.tokenCount.store(0);
+    tokenizeProgramText(origins, tokenOffsets);
+}
+
 int interpreterThreadMain() {
     try {
-        int32_t starting = THREAD_STARTING;
-        threadState.compare_exchange_strong(starting, THREAD_BUILT);
-        // Built once per load, also when a stop came before this first act.
-        if (!listBuilt.exchange(true)) tokenizeProgramText();
-        return runInterpreter();
+        buildLoadedList();
+        return runInterpreter(display());
     } catch (const InterpreterExit&) {
         return 1;
     }
+}
+
+void resetRunControlForTests() {
+    quitRunControl();
+    runMode.store(RUN_STEP);
+    threadState.store(THREAD_NONE);
+    exitRequest.store(0);
+    mainWindow = nullptr;
+    listBuilt.store(false);
+    threadCreatedForLoad = false;
 }

@@ -1,29 +1,48 @@
-// The program text buffer, the loader of a program file and the tokenizer.
+// The program text buffer, the loader of a program file's bytes and the tokenizer.
 #pragma once
 
 #include <cstddef>
-
-#include "machine/shared_text.h"
+#include <cstdint>
+#include <vector>
 
 constexpr int PROGRAM_TEXT_SIZE = 1000;  // at most 999 bytes of text and END_MARKER
 constexpr unsigned char END_MARKER = 0xFF;
 constexpr int BLANK_CELL_COUNT = 10;
 
-// Shared by the window thread (the load) and the interpreter thread (the tokenizer
-// and every displayed step). Starts as " " followed by zero bytes.
-extern SharedText<PROGRAM_TEXT_SIZE> programText;
+// The most bytes of a file a load can use: the translation keeps at least one byte of
+// every two, so this many always yield a full text.
+constexpr std::size_t LOAD_READ_LIMIT = 2 * PROGRAM_TEXT_SIZE;
+
+// Starts as " " followed by zero bytes. Written by a load on the window thread while no
+// interpreter thread runs, then read by the tokenizer and overwritten with the image at
+// every displayed step on the interpreter thread; the thread's start and end order the
+// two, so the buffer needs no lock.
+extern char programText[PROGRAM_TEXT_SIZE];
+
+// Where each byte of a loaded text stood in the file as stored, for tools that point at
+// a token in the file: fileOffset[i] is the offset of programText[i].
+struct LoadOrigins {
+    uint32_t fileOffset[PROGRAM_TEXT_SIZE];
+    std::size_t length = 0;  // the loaded text's length
+};
 
 // Applies the text-mode translation to raw file bytes: the data end before the first
-// 0x1A, and the CR of every CR LF pair is dropped. Returns the translated length
-// (never more than len); out may be the same buffer as in.
-std::size_t translateTextMode(const unsigned char* in, std::size_t len, unsigned char* out);
+// 0x1A, and the CR of every CR LF pair is dropped. Stores at most cap bytes and returns
+// how many; out may be the same buffer as in. With origins, origins[i] is the index in
+// in of out[i].
+std::size_t translateTextMode(const unsigned char* in, std::size_t len, unsigned char* out,
+                              std::size_t cap, uint32_t* origins = nullptr);
 
-// Blanks programText up to its first NUL, then reads the file at path into it through
-// the text-mode translation, ended by END_MARKER. A file that cannot be opened or read
-// leaves END_MARKER at index 0; a text of more than 999 bytes keeps its first 999.
-void loadProgramText(const char* path);
+// Blanks programText up to its first NUL, then stores the file's bytes in it through the
+// text-mode translation, cut before the first 0xFF and to 999 bytes, ended by END_MARKER.
+void loadProgramText(const unsigned char* raw, std::size_t size, LoadOrigins* origins = nullptr);
 
 // Builds the token list from programText: a token per separator and per run of other
 // bytes up to the first END_MARKER (without one, up to the first NUL or the end of the
-// buffer), then ten blank cells "," "B".
-void tokenizeProgramText();
+// buffer), then ten blank cells "," "B". With origins from the load, the file offset of
+// every token taken from the text is appended to tokenOffsets.
+void tokenizeProgramText(const LoadOrigins* origins = nullptr,
+                         std::vector<uint32_t>* tokenOffsets = nullptr);
+
+// For tests: programText as at program start.
+void resetProgramTextForTests();

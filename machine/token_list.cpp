@@ -10,6 +10,8 @@ TokenList tokenList;
 
 namespace {
 
+const char MARKER_TEXT[] = "/";
+
 TokenNode* newNode() {
     TokenNode* node = new (std::nothrow) TokenNode;
     if (node == nullptr) return nullptr;
@@ -18,6 +20,15 @@ TokenNode* newNode() {
     node->next = nullptr;
     node->prev = nullptr;
     return node;
+}
+
+void noteChange(TokenNode* node) {
+    TokenChanges& changes = tokenList.changes;
+    if (changes.count < MAX_TOKEN_CHANGES) {
+        changes.nodes[changes.count++] = node;
+    } else {
+        changes.overflow = true;
+    }
 }
 
 }  // namespace
@@ -31,6 +42,8 @@ void releaseTokenList() {
     }
     tokenList.head = nullptr;
     tokenList.tail = nullptr;
+    tokenList.changes = TokenChanges{};
+    ++tokenList.generation;
 }
 
 void resetTokenList() {
@@ -54,7 +67,10 @@ void appendToken(const char* text) {
     TokenNode* node = newNode();
     if (node == nullptr) return;
     copyCp932(node->text, sizeof node->text, text);
-    node->pos = tokenList.tokenCount.fetch_add(1) + 1;
+    // Only the interpreter thread builds a list, so the count needs no atomic increment.
+    node->pos = tokenList.tokenCount.load() + 1;
+    tokenList.tokenCount.store(node->pos);
+    ++tokenList.generation;
     TokenNode* last = tokenList.tail->prev;
     node->next = tokenList.tail;
     node->prev = last;
@@ -67,10 +83,19 @@ void swapTokenText(TokenNode* a, TokenNode* b) {
     std::memcpy(temporary, a->text, sizeof temporary);
     std::memcpy(a->text, b->text, sizeof temporary);
     std::memcpy(b->text, temporary, sizeof temporary);
+    noteChange(a);
+    noteChange(b);
 }
 
 void setTokenText(TokenNode* node, const char* text) {
     copyCp932(node->text, sizeof node->text, text);
+    noteChange(node);
+}
+
+TokenChanges takeTokenChanges() {
+    TokenChanges taken = tokenList.changes;
+    tokenList.changes = TokenChanges{};
+    return taken;
 }
 
 TokenNode* findToken(int32_t pos) {
@@ -78,4 +103,22 @@ TokenNode* findToken(int32_t pos) {
     TokenNode* node = tokenList.head->next;
     while (node->pos < pos && node->next != tokenList.tail) node = node->next;
     return node;
+}
+
+bool endsMarker(const TokenNode* node) {
+    return node->prev != nullptr && std::strcmp(node->text, MARKER_TEXT) == 0 &&
+           std::strcmp(node->prev->text, MARKER_TEXT) == 0;
+}
+
+int32_t findMarker() {
+    if (tokenList.head == nullptr) return 0;
+    for (const TokenNode* node = tokenList.tail->prev; node != tokenList.head; node = node->prev) {
+        if (endsMarker(node)) return node->pos;
+    }
+    return 0;
+}
+
+void resetTokenListForTests() {
+    releaseTokenList();
+    tokenList.tokenCount.store(0);
 }

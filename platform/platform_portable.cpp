@@ -1,7 +1,11 @@
-// The platform seam on the C++ standard library: std::thread, sleep_for, and a
-// "window" that is a RepaintSink told of every repaint request.
+// The platform seam on the C++ standard library: std::thread, sleep_for, a condition
+// variable as the wake-up, steady_clock, and stdio for reading files.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -16,10 +20,11 @@ struct PortableThread {
     std::atomic<bool> ended{false};
 };
 
-void notify(Window window) {
-    auto* sink = static_cast<RepaintSink*>(window);
-    if (sink != nullptr && sink->onRepaint != nullptr) sink->onRepaint(sink->context);
-}
+struct PortableWake {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool signalled = false;
+};
 
 }  // namespace
 
@@ -59,8 +64,54 @@ void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void requestRepaint(Window window) { notify(window); }
+uint64_t monotonicMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
 
-void repaintNow(Window window) { notify(window); }
+Wake::Wake() : impl_(new PortableWake) {}
+
+Wake::~Wake() { delete static_cast<PortableWake*>(impl_); }
+
+void Wake::signal() {
+    auto* wake = static_cast<PortableWake*>(impl_);
+    {
+        std::lock_guard<std::mutex> guard(wake->lock);
+        wake->signalled = true;
+    }
+    wake->changed.notify_one();
+}
+
+void Wake::wait(int timeoutMs) {
+    auto* wake = static_cast<PortableWake*>(impl_);
+    std::unique_lock<std::mutex> guard(wake->lock);
+    wake->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                           [wake] { return wake->signalled; });
+    wake->signalled = false;
+}
+
+bool readFileStart(const char* path, std::size_t limit, FileStart& out) {
+    out.bytes.clear();
+    out.error = 0;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        out.error = errno != 0 ? errno : ENOENT;
+        return false;
+    }
+    out.bytes.resize(limit);
+    std::size_t got = std::fread(out.bytes.data(), 1, limit, file);
+    // A folder opens on some systems and fails at the first read.
+    bool failed = std::ferror(file) != 0;
+    int error = errno;
+    std::fclose(file);
+    out.bytes.resize(got);
+    if (failed) {
+        out.bytes.clear();
+        out.error = error != 0 ? error : EIO;
+        return false;
+    }
+    return true;
+}
 
 }  // namespace platform

@@ -1,16 +1,12 @@
-// The platform seam on Win32: the interpreter thread, sleeping and the window's repaints.
-#include "platform/platform.h"
-#include "platform/platform_win32.h"
-
+// The platform seam on Win32: the interpreter thread, Sleep, an event as the wake-up,
+// the tick count, and reading a file by its UTF-16 path.
 #include <windows.h>
 
-#include <atomic>
+#include "platform/platform.h"
 
 namespace platform {
 
 namespace {
-
-std::atomic<uint32_t> repaintRequests{0};
 
 DWORD WINAPI threadStart(LPVOID parameter) {
     ThreadEntry entry = reinterpret_cast<ThreadEntry>(parameter);
@@ -38,19 +34,47 @@ void waitThread(Thread& t) {
     t.impl = nullptr;
 }
 
-void sleepMs(int ms) { Sleep(static_cast<DWORD>(ms)); }
+void sleepMs(int ms) { Sleep(ms > 0 ? static_cast<DWORD>(ms) : 0); }
 
-// Invalidation rather than a posted WM_PAINT: the requests of many steps merge into
-// one paint, and the paint only comes once input and other messages are handled, so
-// the window stays responsive even when the interpreter runs without a delay. The
-// count lets the paint notice a request that its own BeginPaint validated away.
-void requestRepaint(Window window) {
-    repaintRequests.fetch_add(1);
-    InvalidateRect(static_cast<HWND>(window), nullptr, FALSE);
+uint64_t monotonicMs() { return GetTickCount64(); }
+
+// An auto-reset event: a signal with nobody waiting stays set for the next wait.
+Wake::Wake() : impl_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+Wake::~Wake() {
+    if (impl_ != nullptr) CloseHandle(impl_);
 }
 
-uint32_t repaintRequestCount() { return repaintRequests.load(); }
+void Wake::signal() { SetEvent(impl_); }
 
-void repaintNow(Window window) { SendMessageA(static_cast<HWND>(window), WM_PAINT, 0, 0); }
+void Wake::wait(int timeoutMs) { WaitForSingleObject(impl_, static_cast<DWORD>(timeoutMs)); }
+
+bool readFileStart(const wchar_t* path, std::size_t limit, FileStart& out) {
+    out.bytes.clear();
+    out.error = 0;
+    // Others may read and write the file meanwhile.
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        out.error = static_cast<int>(GetLastError());
+        return false;
+    }
+    out.bytes.resize(limit);
+    std::size_t got = 0;
+    bool ok = true;
+    while (got < limit) {
+        DWORD read = 0;
+        if (!ReadFile(file, out.bytes.data() + got, static_cast<DWORD>(limit - got), &read, nullptr)) {
+            out.error = static_cast<int>(GetLastError());
+            ok = false;
+            break;
+        }
+        if (read == 0) break;
+        got += read;
+    }
+    CloseHandle(file);
+    out.bytes.resize(ok ? got : 0);
+    return ok;
+}
 
 }  // namespace platform

@@ -1,7 +1,8 @@
-// The trace tool's check mode. It reads the token list exactly as the run would (rules
-// by a stride of eight from the first token, the marker as the last "/" "/" pair, the
-// initial state as the first token after it that begins with "q") and reports what
-// would make the run go astray, each finding pointed at one token.
+// The trace tool's check mode. It builds the token list with the program's own loader
+// and tokenizer, reads it as the run would (rules by RULE_STRIDE from the first token,
+// the marker found as the run finds it, the initial state as the first token after it
+// that begins with "q") and reports what would make the run go astray, each finding
+// pointed at one token.
 #include "tools/machine_check.h"
 
 #include <algorithm>
@@ -10,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/interpreter_run.h"
+#include "interpreter/run_control.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
 #include "tools/trace_output.h"
-#include "tools/trace_run.h"
 
 namespace {
 
@@ -23,73 +25,24 @@ struct Finding {
     std::string sentence;
 };
 
-// The file as stored, and for every byte of the loaded text the offset in the file of
-// the byte it came from, found by replaying the loader's translation.
-struct FileMap {
-    std::vector<unsigned char> raw;
-    std::vector<std::size_t> rawOffset;
-};
-
 struct Machine {
     std::vector<const TokenNode*> tokens;  // index pos - 1, the appended cells included
-    std::vector<std::size_t> starts;       // index in the loaded text of each text token
+    std::vector<uint32_t> fileOffsets;     // of every token taken from the file
     int32_t textTokens = 0;                // tokens that come from the file
     std::vector<Finding> findings;
 };
 
-void readFileMap(const char* path, FileMap& map) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return;
-    unsigned char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        map.raw.insert(map.raw.end(), chunk, chunk + got);
-    }
-    std::fclose(file);
-
-    const std::size_t size = map.raw.size();
-    for (std::size_t i = 0; i < size && map.rawOffset.size() < PROGRAM_TEXT_SIZE - 1; ++i) {
-        unsigned char byte = map.raw[i];
-        if (byte == 0x1A || byte == END_MARKER) break;
-        if (byte == '\r' && i + 1 < size && map.raw[i + 1] == '\n') continue;
-        map.rawOffset.push_back(i);
-    }
-}
-
-// Line and column, both from 1, of a byte of the loaded text; an index past its end
-// stands just after the last byte that was loaded.
-void locate(const FileMap& map, std::size_t index, long* line, long* column) {
-    std::size_t offset = 0;
-    if (index < map.rawOffset.size()) {
-        offset = map.rawOffset[index];
-    } else if (!map.rawOffset.empty()) {
-        offset = map.rawOffset.back() + 1;
-    }
+// Line and column, both from 1, of a byte of the file as stored; lines end at LF.
+void locate(const std::vector<unsigned char>& raw, std::size_t offset, long* line, long* column) {
     *line = 1;
     std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < offset && i < map.raw.size(); ++i) {
-        if (map.raw[i] == '\n') {
+    for (std::size_t i = 0; i < offset && i < raw.size(); ++i) {
+        if (raw[i] == '\n') {
             ++*line;
             lineStart = i + 1;
         }
     }
     *column = static_cast<long>(offset - lineStart) + 1;
-}
-
-// Token starts in programText, split the way the tokenizer splits it.
-void findTokenStarts(Machine& machine) {
-    static char text[PROGRAM_TEXT_SIZE];
-    readSharedBytes(programText, text);
-    std::size_t end = 0;
-    while (end < sizeof text && static_cast<unsigned char>(text[end]) != END_MARKER) ++end;
-    for (std::size_t i = 0; i < end;) {
-        machine.starts.push_back(i);
-        if (text[i] == '/' || text[i] == ',') {
-            ++i;
-            continue;
-        }
-        while (i < end && text[i] != '/' && text[i] != ',') ++i;
-    }
 }
 
 const char* textAt(const Machine& machine, int32_t pos) {
@@ -116,13 +69,6 @@ std::string quoted(const char* text) {
     return out;
 }
 
-int32_t findMarker(const Machine& machine) {
-    for (int32_t pos = static_cast<int32_t>(machine.tokens.size()); pos >= 2; --pos) {
-        if (textIs(machine, pos, "/") && textIs(machine, pos - 1, "/")) return pos;
-    }
-    return 0;
-}
-
 int32_t findInitialState(const Machine& machine, int32_t marker) {
     for (int32_t pos = marker + 1; pos <= static_cast<int32_t>(machine.tokens.size()); ++pos) {
         if (textAt(machine, pos)[0] == 'q') return pos;
@@ -134,8 +80,8 @@ int32_t findInitialState(const Machine& machine, int32_t marker) {
 void checkRules(Machine& machine, int32_t marker) {
     static const int32_t separatorPlaces[] = {1, 3, 5, 7};
     std::vector<int32_t> complete;
-    for (int32_t start = 1; start < marker; start += 8) {
-        if (start + 7 > marker - 1) {
+    for (int32_t start = 1; start < marker; start += RULE_STRIDE) {
+        if (start + RULE_STRIDE - 1 > marker - 1) {
             report(machine, start, true,
                    "the rules before \"//\" take " + std::to_string(marker - 1) +
                        (marker == 2 ? " token" : " tokens") +
@@ -177,7 +123,7 @@ void checkRules(Machine& machine, int32_t marker) {
 }
 
 void checkInitialState(Machine& machine, int32_t marker, int32_t initial) {
-    for (int32_t start = 1; start < marker; start += 8) {
+    for (int32_t start = 1; start < marker; start += RULE_STRIDE) {
         if (textIs(machine, start, textAt(machine, initial))) return;
     }
     report(machine, initial, false,
@@ -234,21 +180,22 @@ void checkBlanks(Machine& machine) {
 
 }  // namespace
 
-int checkMachine(const char* path) {
-    FileMap map;
-    readFileMap(path, map);
-    loadAndTokenize(path);
-
+int checkMachine(const char* path, const std::vector<unsigned char>& raw) {
+    // The real loader and tokenizer, told to keep where each token stood in the file.
+    static LoadOrigins origins;
+    loadProgramText(raw.data(), raw.size(), &origins);
     Machine machine;
+    buildLoadedList(&origins, &machine.fileOffsets);
     for (TokenNode* node = tokenList.head->next; node != tokenList.tail; node = node->next) {
         machine.tokens.push_back(node);
     }
-    findTokenStarts(machine);
-    machine.textTokens = static_cast<int32_t>(
-        std::min(machine.starts.size(), machine.tokens.size()));
+    machine.textTokens = static_cast<int32_t>(machine.fileOffsets.size());
+    // The appended cells stand just after the last byte that was loaded.
+    const std::size_t afterText =
+        origins.length == 0 ? 0 : origins.fileOffset[origins.length - 1] + 1;
 
     checkBlanks(machine);
-    int32_t marker = findMarker(machine);
+    int32_t marker = findMarker();
     if (marker == 0) {
         report(machine, 1, true, "no \"//\" ends the rules, so the run finds no tape");
     } else {
@@ -268,12 +215,11 @@ int checkMachine(const char* path) {
                      [](const Finding& a, const Finding& b) { return a.pos < b.pos; });
     bool anyError = false;
     for (const Finding& finding : machine.findings) {
-        std::size_t index = finding.pos <= static_cast<int32_t>(machine.starts.size())
-                                ? machine.starts[finding.pos - 1]
-                                : map.rawOffset.size();
+        std::size_t offset = finding.pos <= machine.textTokens ? machine.fileOffsets[finding.pos - 1]
+                                                               : afterText;
         long line = 0;
         long column = 0;
-        locate(map, index, &line, &column);
+        locate(raw, offset, &line, &column);
         std::string out = path;
         out += ':' + std::to_string(line) + ':' + std::to_string(column) + ": ";
         out += finding.error ? "error: " : "warning: ";

@@ -1,11 +1,11 @@
 // tapewright-trace: runs, tokenizes or checks a machine file from the command line.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/program_text.h"
+#include "platform/platform.h"
 #include "tools/machine_check.h"
 #include "tools/trace_output.h"
 #include "tools/trace_run.h"
@@ -20,17 +20,6 @@ const char USAGE[] =
 int usageError(const char* why) {
     std::fprintf(stderr, "tapewright-trace: %s\n%s", why, USAGE);
     return EXIT_USAGE;
-}
-
-// The loader quietly reads an empty text from a file it cannot open; the tool says
-// so instead. A folder counts as a file that cannot be opened.
-bool canOpen(const char* path) {
-    struct stat info;
-    if (stat(path, &info) != 0 || (info.st_mode & S_IFMT) == S_IFDIR) return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
 }
 
 bool parseCount(const char* text, uint32_t* out) {
@@ -79,17 +68,19 @@ int main(int argc, char** argv) {
     if (mode != MODE_RUN && (withPages || countGiven)) {
         return usageError("--pages and --max-displays belong to a run");
     }
-    if (!canOpen(path)) {
-        std::fprintf(stderr, "tapewright-trace: cannot open %s\n", path);
+    // Read as a load reads it; a folder counts as a file that cannot be read.
+    platform::FileStart file;
+    if (!platform::readFileStart(path, LOAD_READ_LIMIT, file)) {
+        std::fprintf(stderr, "tapewright-trace: cannot open %s: %s\n", path, std::strerror(file.error));
         return EXIT_USAGE;
     }
 
     prepareStdout();
     int status = EXIT_HALTED;
     switch (mode) {
-        case MODE_RUN: status = traceRun(path, withPages, maxDisplays); break;
-        case MODE_TOKENS: status = printTokens(path); break;
-        case MODE_CHECK: status = checkMachine(path); break;
+        case MODE_RUN: status = traceRun(file.bytes, withPages, maxDisplays); break;
+        case MODE_TOKENS: status = printTokens(file.bytes); break;
+        case MODE_CHECK: status = checkMachine(path, file.bytes); break;
     }
     std::fflush(stdout);
     return status;

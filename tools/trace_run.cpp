@@ -1,132 +1,80 @@
-// The trace tool's run and token modes: a repaint sink stands in for the window and
-// records every displayed step as the interpreter thread shows it.
+// The trace tool's run and token modes: the headless recorder stands in for the window
+// and prints every displayed step as the interpreter thread shows it.
 #include "tools/trace_run.h"
 
-#include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "headless/recorder.h"
 #include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
 #include "interpreter/step_display.h"
-#include "machine/program_text.h"
 #include "machine/token_list.h"
-#include "platform/platform.h"
 #include "tools/trace_output.h"
 
 namespace {
 
-// Written on the interpreter thread inside showStep (and once on the main thread by
-// the load's repaint); the main thread reads them after the thread has ended.
-struct TraceState {
-    std::atomic<uint32_t> lastSteps{0};
-    std::atomic<uint32_t> displays{0};
-    std::atomic<bool> limitReached{false};
-    uint32_t maxDisplays = 0;
-    bool withPages = false;
-};
+void appendNumber(std::string& out, long long value) { out += std::to_string(value); }
 
-TraceState trace;
-
-void appendNumber(std::string& out, long long value) {
-    out += std::to_string(value);
-}
-
-// Called for every repaint request. Only a request that follows a new step is a
-// display: the load's repaint and the halt's extra request show nothing new.
-void onRepaint(void*) {
-    uint32_t steps = shownSteps.load();
-    if (steps == trace.lastSteps.load()) return;
-    trace.lastSteps.store(steps);
-
-    std::string line;
-    appendNumber(line, phase.load());
-    line += ' ';
-    appendNumber(line, shownPos.load());
-    if (trace.withPages) {
-        char page[WIDE_PAGE_WIDTH + 2];
-        readSharedText(narrowPage, page, sizeof page);
-        line += '\t';
-        appendEscaped(line, page);
-        readSharedText(widePage, page, sizeof page);
-        line += '\t';
-        appendEscaped(line, page);
-    }
-    writeLine(line);
-
-    uint32_t count = trace.displays.fetch_add(1) + 1;
-    // The halt's display ends the run by itself; only a run that goes on is stopped.
-    if (count == trace.maxDisplays && phase.load() != PHASE_HALT) {
-        // The step in progress pauses, takes the request and ends the thread.
-        trace.limitReached.store(true);
-        requestInterpreterExit();
-    }
-}
-
-// The first token of the tape: the one after the last pair of adjacent "/" tokens,
-// or the first token when there is no such pair.
-TokenNode* firstTapeToken() {
-    for (TokenNode* node = tokenList.tail->prev; node != tokenList.head; node = node->prev) {
-        TokenNode* before = node->prev;
-        if (before != tokenList.head && std::strcmp(node->text, "/") == 0 &&
-            std::strcmp(before->text, "/") == 0) {
-            return node->next;
-        }
-    }
-    return tokenList.head->next;
-}
-
+// The tape: the tokens after the marker that the run found, or all of them when it
+// found none.
 void appendTape(std::string& out) {
     if (tokenList.head == nullptr) return;
-    for (TokenNode* node = firstTapeToken(); node != tokenList.tail; node = node->next) {
-        appendEscaped(out, node->text);
+    const int32_t marker = markPos.load();
+    for (TokenNode* node = tokenList.head->next; node != tokenList.tail; node = node->next) {
+        if (node->pos > marker) appendEscaped(out, node->text);
     }
 }
 
 }  // namespace
 
-int traceRun(const char* path, bool withPages, uint32_t maxDisplays) {
-    trace.maxDisplays = maxDisplays;
-    trace.withPages = withPages;
-    trace.lastSteps.store(shownSteps.load());
-
-    static platform::RepaintSink sink{onRepaint, nullptr};
-    mainWindow.store(&sink);
-    loadProgramFile(&sink, path);
+int traceRun(const std::vector<unsigned char>& raw, bool withPages, uint32_t maxDisplays) {
+    headless::Recorder recorder;
+    recorder.setKeepSteps(false);
+    recorder.setDisplayLimit(maxDisplays);
+    std::string line;
+    recorder.setStepHook([&](const ShownTexts& texts) {
+        line.clear();
+        appendNumber(line, texts.phase);
+        line += ' ';
+        appendNumber(line, texts.pos);
+        if (withPages) {
+            line += '\t';
+            appendEscaped(line, texts.narrowPage);
+            line += '\t';
+            appendEscaped(line, texts.widePage);
+        }
+        writeLine(line);
+    });
+    mainWindow = &recorder;
+    loadProgramFile(raw.data(), raw.size());
+    recorder.clear();
     stepDelayMs.store(0);
     startCommand();
     waitForInterpreterThread();
 
-    bool limited = trace.limitReached.load();
+    bool limited = recorder.limitReached();
     if (!limited && phase.load() != PHASE_HALT) {
         std::fputs("tapewright-trace: the interpreter thread could not be started\n", stderr);
         return EXIT_NO_RUN;
     }
-    char text[TOKEN_TEXT_SIZE];
-    std::string line = limited ? "end limit displays=" : "end halt displays=";
-    appendNumber(line, trace.displays.load());
+    line = limited ? "end limit displays=" : "end halt displays=";
+    appendNumber(line, recorder.displayCount());
     line += " state=";
-    readSharedText(stateText, text, sizeof text);
-    appendEscaped(line, text);
+    appendEscaped(line, stateText);
     line += " value=";
-    readSharedText(valueText, text, sizeof text);
-    appendEscaped(line, text);
+    appendEscaped(line, valueText);
     line += " tape=";
     appendTape(line);
     writeLine(line);
+    mainWindow = nullptr;
     return limited ? EXIT_LIMIT : EXIT_HALTED;
 }
 
-void loadAndTokenize(const char* path) {
-    loadProgramText(path);
-    tokenList.tokenCount.store(0);
-    tokenizeProgramText();
-}
-
-int printTokens(const char* path) {
-    loadAndTokenize(path);
+int printTokens(const std::vector<unsigned char>& raw) {
+    loadProgramFile(raw.data(), raw.size());
+    buildLoadedList();
     std::string line;
     for (TokenNode* node = tokenList.head->next; node != tokenList.tail; node = node->next) {
         line.clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Exit statuses shared by every mode of the tool.
 constexpr int EXIT_HALTED = 0;
@@ -9,16 +10,12 @@ constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_LIMIT = 3;
 constexpr int EXIT_NO_RUN = 5;  // the interpreter thread could not be started
 
-// Loads the file at path through the load sequence, starts the run at speed 0 and
-// prints one line per displayed step and a last "end" line. Stops the run through
+// Loads raw, a file's first bytes, through the load sequence, starts the run at speed 0
+// and prints one line per displayed step and a last "end" line. Stops the run through
 // the exit handshake once maxDisplays steps have been shown. Returns EXIT_HALTED,
 // EXIT_LIMIT, or EXIT_NO_RUN with a message on stderr when no run took place.
-int traceRun(const char* path, bool withPages, uint32_t maxDisplays);
+int traceRun(const std::vector<unsigned char>& raw, bool withPages, uint32_t maxDisplays);
 
-// Loads the file at path and builds its token list, as the program's first start
-// after a load does.
-void loadAndTokenize(const char* path);
-
-// Loads and tokenizes the file at path as the program does and prints every token
-// and the count. Returns EXIT_HALTED.
-int printTokens(const char* path);
+// Loads and tokenizes raw as the program does and prints every token and the count.
+// Returns EXIT_HALTED.
+int printTokens(const std::vector<unsigned char>& raw);

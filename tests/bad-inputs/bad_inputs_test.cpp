@@ -1,6 +1,6 @@
 // Bad program files, each run headlessly at speed 0 from load to halt: every one must
 // give its defined run (display count, token count, final state, symbol and image),
-// never a crash or a hang.
+// never a crash or a hang. A path that cannot be read loads nothing.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,7 +10,9 @@
 #include <map>
 #include <string>
 
-#include "../stress/headless.h"
+#include "headless/headless.h"
+#include "headless/recorder.h"
+#include "headless/scratch_dir.h"
 #include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
@@ -39,42 +41,42 @@ std::string fixturePath(const std::string& name) {
 class BadInputs : public ::testing::TestWithParam<Expected> {
 protected:
     static void SetUpTestSuite() {
-        scratch = new stress::ScratchDir("tapewright-bad-inputs");
+        scratch = new headless::ScratchDir("tapewright-bad-inputs");
         // 1 MB of rules without a marker: only the first 999 bytes are read.
         std::string big;
         while (big.size() < 1024 * 1024) big += "q0,1,1,q0/";
         generated["one-megabyte"] = scratch->write("one-megabyte.txt", big);
         // A folder where a file is expected.
-        std::filesystem::create_directories(scratch->path / "folder.txt");
-        generated["folder"] = (scratch->path / "folder.txt").string();
+        std::filesystem::create_directories(scratch->path() / "folder.txt");
+        generated["folder"] = (scratch->path() / "folder.txt").string();
         // A file chosen, then deleted before it is read.
         std::string gone = scratch->write("deleted.txt", "q0,1,R,q0//q0,1,1");
         std::filesystem::remove(gone);
         generated["deleted"] = gone;
     }
     static void TearDownTestSuite() {
-        quitRunControl();
+        headless::resetCoreForTests();
         delete scratch;
         scratch = nullptr;
     }
 
-    static stress::ScratchDir* scratch;
+    static headless::ScratchDir* scratch;
     static std::map<std::string, std::string> generated;
 };
 
-stress::ScratchDir* BadInputs::scratch = nullptr;
+headless::ScratchDir* BadInputs::scratch = nullptr;
 std::map<std::string, std::string> BadInputs::generated;
 
 TEST_P(BadInputs, RunsToItsDefinedHalt) {
     const Expected& want = GetParam();
     std::string path = generated.count(want.name) ? generated[want.name] : fixturePath(want.name);
-    stress::Window window;
-    mainWindow = window.handle();
+    headless::resetCoreForTests();
+    headless::Recorder window;
+    window.setKeepSteps(false);
+    mainWindow = &window;
     stepDelayMs = 0;
-    writeSharedText(stateText, " ", 1);
-    writeSharedText(valueText, " ", 1);
 
-    loadProgramFile(window.handle(), path.c_str());
+    ASSERT_TRUE(headless::loadFile(path.c_str()));
     uint32_t before = shownSteps.load();
     startCommand();
     ASSERT_TRUE(window.waitFor([] { return !interpreterThreadAlive(); }, 20s))
@@ -85,16 +87,29 @@ TEST_P(BadInputs, RunsToItsDefinedHalt) {
     EXPECT_EQ(runMode.load(), RUN_STEP);
     EXPECT_EQ(shownSteps.load() - before, want.displays);
     EXPECT_EQ(tokenList.tokenCount.load(), want.tokens);
-    char state[TOKEN_TEXT_SIZE];
-    char value[TOKEN_TEXT_SIZE];
-    readSharedText(stateText, state, sizeof state);
-    readSharedText(valueText, value, sizeof value);
-    EXPECT_STREQ(state, want.state);
-    EXPECT_STREQ(value, want.value);
-    if (want.image != nullptr) {
-        char image[PROGRAM_TEXT_SIZE];
-        readSharedText(programText, image, sizeof image);
-        EXPECT_STREQ(image, want.image);
+    EXPECT_STREQ(stateText, want.state);
+    EXPECT_STREQ(valueText, want.value);
+    if (want.image != nullptr) EXPECT_STREQ(programText, want.image);
+    mainWindow = nullptr;
+}
+
+// A folder, or a file deleted after it was chosen, cannot be read: the load is not
+// made, and the machine loaded before stays as it was.
+TEST_F(BadInputs, AnUnreadablePathLoadsNothing) {
+    headless::resetCoreForTests();
+    headless::Recorder window;
+    mainWindow = &window;
+    headless::loadText("q0,1,R,q0//q0,1,1");
+    const std::string before(programText, PROGRAM_TEXT_SIZE);
+    window.clear();
+    for (const char* name : {"folder", "deleted"}) {
+        int error = 0;
+        EXPECT_FALSE(headless::loadFile(generated[name].c_str(), &error)) << name;
+        EXPECT_NE(error, 0) << name;
+        EXPECT_EQ(std::string(programText, PROGRAM_TEXT_SIZE), before) << name;
+        EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED) << name;
+        EXPECT_EQ(runMode.load(), RUN_PAUSED) << name;
+        EXPECT_EQ(window.extraRepaints(), 0u) << name;
     }
     mainWindow = nullptr;
 }
@@ -102,8 +117,6 @@ TEST_P(BadInputs, RunsToItsDefinedHalt) {
 const Expected cases[] = {
     // Nothing to read: only the blank cells, no marker; the run halts at the first token.
     {"empty.txt", 41, 20, " ", " ", " [,]B,B,B,B,B,B,B,B,B,B"},
-    {"folder", 41, 20, " ", " ", " [,]B,B,B,B,B,B,B,B,B,B"},
-    {"deleted", 41, 20, " ", " ", " [,]B,B,B,B,B,B,B,B,B,B"},
     // 0xFF ends the text at once; 0xFE alone is one token.
     {"utf16le-bom.txt", 41, 20, " ", " ", " [,]B,B,B,B,B,B,B,B,B,B"},
     {"utf16be-bom.txt", 43, 21, " ", " ", nullptr},

@@ -1,8 +1,9 @@
 // Tests of the run of a machine: exact display sequences, final tapes and the status
-// texts for the worked machines, the courses chosen for texts without a marker or an
+// texts for a range of machines, the courses chosen for texts without a marker or an
 // initial state, and the bounds kept on malformed texts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,9 @@
 
 namespace {
 
-using coretest::Display;
 using coretest::Expected;
 using coretest::Recorder;
+using coretest::ShownStep;
 
 std::string blanks(int n) {
     std::string s;
@@ -25,11 +26,7 @@ std::string blanks(int n) {
     return s;
 }
 
-std::string readText(SharedText<TOKEN_TEXT_SIZE>& text) {
-    char out[TOKEN_TEXT_SIZE];
-    readSharedText(text, out, sizeof out);
-    return out;
-}
+std::string readText(const char* text) { return text; }
 
 class InterpreterRunTest : public ::testing::Test {
 protected:
@@ -38,10 +35,9 @@ protected:
 
     // Runs the current list on this thread, continuously and without delay.
     int run() {
-        mainWindow = recorder.window();
         runMode = RUN_CONTINUOUS;
         recorder.clear();
-        return runInterpreter();
+        return runInterpreter(recorder);
     }
 
     void expectHalted(int rc) {
@@ -66,8 +62,8 @@ struct RunCase {
     std::string value;
 };
 
-// The table of the run as the worked example lists it, display by display.
-Expected workedExampleTable() {
+// The run of examples/skip_ones.txt, display by display, each phase with its positions.
+Expected skipOnesDisplays() {
     Expected e;
     e.range(1, 1, 34).range(3, 34, 9).at(3, {10}).at(4, {10, 11, 12, 12}).range(5, 12, 1);
     e.at(6, {1}).at(7, {1, 2, 3}).at(8, {3, 4, 5}).at(10, {5, 6, 7}).at(11, {7});
@@ -91,7 +87,7 @@ Expected moveRightToTheEnd() {
 
 std::vector<RunCase> runCases() {
     std::vector<RunCase> cases;
-    cases.push_back({"movesRightOverTwoCells", "q0,1,R,q0//q0,1,1", workedExampleTable(), 165, 10,
+    cases.push_back({"movesRightOverTwoCells", "q0,1,R,q0//q0,1,1", skipOnesDisplays(), 165, 10,
                      "1,1,q0" + blanks(10), "q0", "B"});
     cases.push_back({"movesRightByStages", "q0,1,R,q0//q0,1,1",
                      Expected()
@@ -99,7 +95,7 @@ std::vector<RunCase> runCases() {
                          .walkBack(12).matchToStateToken(1, 10).moveRight(10)
                          .matchToStateToken(1, 12).moveRight(12).symbolMismatch(1).halt(9),
                      165, 10, "1,1,q0" + blanks(10), "q0", "B"});
-    cases.push_back({"stateNameQ10", "q10,1,R,q10//q10,1,1", workedExampleTable(), 165, 10,
+    cases.push_back({"stateNameQ10", "q10,1,R,q10//q10,1,1", skipOnesDisplays(), 165, 10,
                      "1,1,q10" + blanks(10), "q10", "B"});
     cases.push_back({"noRuleMatchesAtOnce", "q0,0,R,q0//q0,1",
                      Expected()
@@ -176,14 +172,14 @@ std::vector<RunCase> runCases() {
     return cases;
 }
 
-TEST_F(InterpreterRunTest, WorkedMachines) {
+TEST_F(InterpreterRunTest, MachinesRunDisplayByDisplay) {
     for (const RunCase& c : runCases()) {
         SCOPED_TRACE(c.name);
         coretest::resetCoreState();
-        coretest::buildListFromText(c.text, "run.tm");
+        coretest::buildListFromText(c.text);
         int rc = run();
         expectHalted(rc);
-        std::vector<Display> got = recorder.displays();
+        std::vector<ShownStep> got = recorder.steps();
         EXPECT_EQ(got.size(), c.count);
         EXPECT_EQ(c.expected.displays().size(), got.size()) << "the stages add up differently";
         EXPECT_EQ(coretest::describe(got), coretest::describe(c.expected.displays()));
@@ -195,19 +191,19 @@ TEST_F(InterpreterRunTest, WorkedMachines) {
 
 // The rules and the marker stay as written; only the tape changes.
 TEST_F(InterpreterRunTest, TheRuleSectionIsUnchanged) {
-    coretest::buildListFromText("q0,1,R,q0//q0,1,1", "rules.tm");
+    coretest::buildListFromText("q0,1,R,q0//q0,1,1");
     expectHalted(run());
     std::string all = coretest::joinedTexts(1);
     EXPECT_EQ(all.substr(0, 11), "q0,1,R,q0//");
 }
 
-// What the status bar would show with each display of the worked example.
-TEST_F(InterpreterRunTest, StateAndValueTextsThroughTheWorkedExample) {
-    writeSharedText(stateText, "old", 3);
-    writeSharedText(valueText, "left", 4);
-    coretest::buildListFromText("q0,1,R,q0//q0,1,1", "texts.tm");
+// What the status bar would show with each display of examples/skip_ones.txt.
+TEST_F(InterpreterRunTest, StateAndValueTextsThroughSkipOnes) {
+    std::strcpy(stateText, "old");
+    std::strcpy(valueText, "left");
+    coretest::buildListFromText("q0,1,R,q0//q0,1,1");
     expectHalted(run());
-    std::vector<Display> d = recorder.displays();
+    std::vector<ShownStep> d = recorder.steps();
     ASSERT_EQ(d.size(), 165u);
     auto expectAt = [&](size_t index, int32_t phaseCode, const char* state, const char* value) {
         EXPECT_EQ(d[index].phase, phaseCode) << index;
@@ -232,8 +228,8 @@ TEST_F(InterpreterRunTest, StateAndValueTextsThroughTheWorkedExample) {
 
 // A machine that writes 1 over 1 for ever keeps running until it is ended.
 TEST_F(InterpreterRunTest, AMachineThatNeverHaltsRunsUntilEnded) {
-    coretest::buildListFromText("q0,1,1,q0//q0,1", "forever.tm");
-    recorder.setKeepDisplays(false);
+    coretest::buildListFromText("q0,1,1,q0//q0,1");
+    recorder.setKeepSteps(false);
     recorder.setDisplayLimit(3000);
     EXPECT_THROW(run(), InterpreterExit);
     EXPECT_EQ(recorder.displayCount(), 3000u);
@@ -251,7 +247,7 @@ TEST_F(InterpreterRunTest, AWriteIntoTheLastTokenGoesOn) {
     Expected e;
     e.sweep(12).markerSearch(12, 9).initialSearch(9, 10).initialFound(10).walkBack(12);
     e.matchToStateToken(1, 10).write(10).stateMismatch(1).halt(9);
-    EXPECT_EQ(coretest::describe(recorder.displays()), coretest::describe(e.displays()));
+    EXPECT_EQ(coretest::describe(recorder.steps()), coretest::describe(e.displays()));
     EXPECT_EQ(coretest::joinedTexts(10), "q1,X");
 }
 
@@ -264,7 +260,7 @@ TEST_F(InterpreterRunTest, AMoveRightFromTheLastCellOfAShortListHalts) {
     Expected e;
     e.sweep(12).markerSearch(12, 9).initialSearch(9, 10).initialFound(10).walkBack(12);
     e.matchToStateToken(1, 10).moveRightAtEnd(10);
-    EXPECT_EQ(coretest::describe(recorder.displays()), coretest::describe(e.displays()));
+    EXPECT_EQ(coretest::describe(recorder.steps()), coretest::describe(e.displays()));
     EXPECT_EQ(coretest::joinedTexts(10), "1,q0");
     EXPECT_EQ(readText(valueText), "R");
 }
@@ -283,8 +279,8 @@ TEST_F(InterpreterRunTest, MalformedTextsStayWithinTheList) {
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         coretest::resetCoreState();
-        coretest::buildListFromText(text, "malformed.tm");
-        recorder.setKeepDisplays(false);
+        coretest::buildListFromText(text);
+        recorder.setKeepSteps(false);
         recorder.setDisplayLimit(20000);
         try {
             run();

@@ -1,5 +1,5 @@
-// Tests of the narration table and the machine status text, byte for byte in CP932,
-// with the cut of long compositions at 255 bytes on a character boundary.
+// Tests of the narration text of every phase and the machine status text, byte for
+// byte in CP932, with the cut of long compositions at 255 bytes on a character boundary.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -81,7 +81,7 @@ struct NarrationCase {
     size_t bytes;
 };
 
-// Every row of the table, with the state q1 (S = 2) and the value B (V = 1).
+// The narration of every phase, with the state q1 (S = 2) and the value B (V = 1).
 TEST(NarrationTest, EveryPhaseWithItsByteLength) {
     const NarrationCase cases[] = {
         {PHASE_NO_INPUT, kNoInput, 16},
@@ -120,7 +120,7 @@ TEST(NarrationTest, CodesOutsideTheTableGiveNoTextAndLeaveTheBuffer) {
     }
 }
 
-TEST(NarrationTest, WorkedCompositions) {
+TEST(NarrationTest, ComposedTexts) {
     EXPECT_EQ(narration(PHASE_SEEK_STATE, "q1", "B"), "q1" + kWhereIs);
     EXPECT_EQ(narration(PHASE_APPLY_RULE, "q2", "R"),
               kThenState + "q2" + kCommaValue + "R" + kMake);
@@ -128,7 +128,7 @@ TEST(NarrationTest, WorkedCompositions) {
     EXPECT_EQ(narration(PHASE_SEEK_STATE, "", "B"), kWhereIs);
 }
 
-TEST(MachineStatusTest, WorkedTexts) {
+TEST(MachineStatusTest, Texts) {
     EXPECT_EQ(status(" ", " "), kStatusPrefix + " " + kStatusValue + " ");
     EXPECT_EQ(status(" ", " ").size(), 31u);
     EXPECT_EQ(status("q1", "B"), kStatusPrefix + "q1" + kStatusValue + "B");

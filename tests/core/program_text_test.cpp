@@ -13,17 +13,15 @@
 namespace {
 
 using coretest::programTextBytes;
-using coretest::writeTempFile;
 
 class ProgramTextTest : public ::testing::Test {
 protected:
     void SetUp() override { coretest::resetCoreState(); }
     void TearDown() override { releaseTokenList(); }
 
-    // Loads bytes through a file and returns all of programText.
+    // Loads bytes as a file's and returns all of programText.
     static std::string load(const std::string& bytes) {
-        std::string path = writeTempFile("program_text.tm", bytes);
-        loadProgramText(path.c_str());
+        loadProgramText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
         return programTextBytes();
     }
 };
@@ -58,11 +56,11 @@ TEST(TranslateTextModeTest, Cases) {
     for (const TranslationCase& c : cases) {
         std::vector<unsigned char> out(c.in.size() + 1, 0xEE);
         size_t n = translateTextMode(reinterpret_cast<const unsigned char*>(c.in.data()),
-                                     c.in.size(), out.data());
+                                     c.in.size(), out.data(), c.in.size());
         EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()), n), c.out) << c.name;
 
         std::vector<unsigned char> inPlace(c.in.begin(), c.in.end());
-        n = translateTextMode(inPlace.data(), inPlace.size(), inPlace.data());
+        n = translateTextMode(inPlace.data(), inPlace.size(), inPlace.data(), inPlace.size());
         EXPECT_EQ(std::string(reinterpret_cast<char*>(inPlace.data()), n), c.out)
             << c.name << " in place";
     }
@@ -103,20 +101,29 @@ TEST_F(ProgramTextTest, LoadTranslatesAndCuts) {
     }
 }
 
-TEST_F(ProgramTextTest, AnUnopenablePathLeavesAnEmptyText) {
-    const std::string paths[] = {"coretest_no_such_file.tm", TAPEWRIGHT_CORE_FIXTURES};
-    for (const std::string& path : paths) {
-        writeSharedText(programText, "abc", 3);
-        loadProgramText(path.c_str());
-        std::string bytes = programTextBytes();
-        EXPECT_EQ(static_cast<unsigned char>(bytes[0]), END_MARKER) << path;
-        EXPECT_EQ(bytes.substr(1, 3), std::string("  \0", 3)) << path;
-    }
+// Where each loaded byte stood in the file: the CR of a CR LF pair is not loaded, and
+// nothing after a 0x1A or 0xFF is.
+TEST_F(ProgramTextTest, LoadOriginsPointIntoTheFileAsStored) {
+    const std::string file = "a\r\nb\rc\xff" "d";
+    LoadOrigins origins;
+    loadProgramText(reinterpret_cast<const unsigned char*>(file.data()), file.size(), &origins);
+    ASSERT_EQ(origins.length, 5u);
+    const uint32_t expected[] = {0, 2, 3, 4, 5};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(origins.fileOffset[i], expected[i]) << i;
+    EXPECT_EQ(programTextBytes().substr(0, 6), "a\nb\rc\xff");
+
+    // The tokenizer gives every token taken from the text the offset of its first byte.
+    std::vector<uint32_t> offsets;
+    tokenList.tokenCount = 0;
+    tokenizeProgramText(&origins, &offsets);
+    EXPECT_EQ(coretest::tokenTexts().front(), "a\nb\rc");
+    EXPECT_EQ(offsets, std::vector<uint32_t>{0});
+    tokenizeProgramText(&origins, nullptr);  // offsets are optional
 }
 
 TEST_F(ProgramTextTest, AShorterFileBlanksTheRestOfTheEarlierText) {
     std::string image(60, 'i');
-    writeSharedText(programText, image.c_str(), image.size());
+    std::memcpy(programText, image.c_str(), image.size() + 1);
     std::string bytes = load("q0,1");
     EXPECT_EQ(bytes.substr(0, 4), "q0,1");
     EXPECT_EQ(static_cast<unsigned char>(bytes[4]), END_MARKER);
@@ -148,9 +155,12 @@ void expectNumbered() {
     EXPECT_EQ(tokenList.tokenCount.load(), expected - 1);
 }
 
-TEST_F(ProgramTextTest, TheWorkedExampleGives58Tokens) {
+// examples/flip_bits.txt, which turns every 0 into 1 and every 1 into 0.
+const char kFlipBits[] = "q0,0,1,q1/q0,1,0,q1/q1,0,R,q0/q1,1,R,q0//q0,0,1";
+
+TEST_F(ProgramTextTest, FlipBitsGives58Tokens) {
     tokenList.tokenCount = 0;
-    loadProgramText(coretest::fixturePath("flip_bits.tm").c_str());
+    loadProgramText(reinterpret_cast<const unsigned char*>(kFlipBits), std::strlen(kFlipBits));
     tokenizeProgramText();
     std::vector<std::string> expected = {
         "q0", ",", "0", ",", "1", ",", "q1", "/",  // 1 to 8
@@ -191,7 +201,7 @@ TEST_F(ProgramTextTest, TokenizeCases) {
     };
     for (const TokenizeCase& c : cases) {
         coretest::resetCoreState();
-        coretest::buildListFromText(c.file, "tokenize.tm");
+        coretest::buildListFromText(c.file);
         EXPECT_EQ(coretest::tokenTexts(), withBlanks(c.tokens)) << c.name;
         EXPECT_EQ(tokenList.tokenCount.load(), static_cast<int32_t>(c.tokens.size()) + 20)
             << c.name;
@@ -200,20 +210,14 @@ TEST_F(ProgramTextTest, TokenizeCases) {
 }
 
 TEST_F(ProgramTextTest, WithoutEndMarkerTheTokenizerStopsAtTheFirstNul) {
-    {
-        std::lock_guard<std::mutex> guard(programText.lock);
-        std::memset(programText.bytes, 'z', sizeof programText.bytes);
-        std::memcpy(programText.bytes, "a,b\0", 4);
-    }
+    std::memset(programText, 'z', sizeof programText);
+    std::memcpy(programText, "a,b\0", 4);
     tokenizeProgramText();
     EXPECT_EQ(coretest::tokenTexts(), withBlanks({"a", ",", "b"}));
 }
 
 TEST_F(ProgramTextTest, WithoutEndMarkerOrNulTheTokenizerStopsAtTheEnd) {
-    {
-        std::lock_guard<std::mutex> guard(programText.lock);
-        for (int i = 0; i < PROGRAM_TEXT_SIZE; ++i) programText.bytes[i] = i % 2 ? ',' : 'a';
-    }
+    for (int i = 0; i < PROGRAM_TEXT_SIZE; ++i) programText[i] = i % 2 ? ',' : 'a';
     tokenizeProgramText();
     EXPECT_EQ(tokenList.tokenCount.load(), PROGRAM_TEXT_SIZE + 20);
     EXPECT_STREQ(findToken(PROGRAM_TEXT_SIZE)->text, ",");
@@ -221,10 +225,7 @@ TEST_F(ProgramTextTest, WithoutEndMarkerOrNulTheTokenizerStopsAtTheEnd) {
 }
 
 TEST_F(ProgramTextTest, ALongRunWithoutEndMarkerIsCut) {
-    {
-        std::lock_guard<std::mutex> guard(programText.lock);
-        std::memset(programText.bytes, 'r', sizeof programText.bytes);
-    }
+    std::memset(programText, 'r', sizeof programText);
     tokenizeProgramText();
     EXPECT_EQ(coretest::tokenTexts(), withBlanks({std::string(255, 'r')}));
 }

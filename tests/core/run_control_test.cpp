@@ -1,6 +1,6 @@
-// Tests of run control with a real interpreter thread: the commands through each row
-// of the transition tables, the load sequence, the pause and single-step handshake,
-// loads that end a paused or running thread, and the mended faults.
+// Tests of run control with a real interpreter thread: every command from every thread
+// state, the load sequence, the pause and single-step handshake, loads that end a
+// paused or running thread, stale exit requests, early stops and quitting.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "interpreter/step_display.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
+#include "headless/headless.h"
 #include "support/test_support.h"
 
 namespace {
@@ -21,9 +22,8 @@ namespace {
 using coretest::Expected;
 using coretest::Recorder;
 using coretest::runBounded;
-using coretest::waitFor;
 
-const char* const kWorkedExample = "q0,1,R,q0//q0,1,1";  // 165 displays
+const char* const kSkipOnes = "q0,1,R,q0//q0,1,1";       // 165 displays
 const char* const kNoMatch = "q0,0,R,q0//q0,1";         // 85 displays
 const char* const kForever = "q0,1,1,q0//q0,1";         // never halts
 
@@ -33,13 +33,7 @@ std::string blanks(int n) {
     return s;
 }
 
-std::string readNarrowBytes() {
-    char out[NARROW_PAGE_WIDTH + 2];
-    readSharedText(narrowPage, out, sizeof out);
-    return out;
-}
-
-Expected workedExampleStages() {
+Expected skipOnesStages() {
     Expected e;
     e.sweep(34).markerSearch(34, 9).initialSearch(9, 10).initialFound(10).walkBack(12);
     e.matchToStateToken(1, 10).moveRight(10).matchToStateToken(1, 12).moveRight(12);
@@ -54,9 +48,7 @@ protected:
     void SetUp() override {
         coretest::resetCoreState();
         // The load's first step also forgets what run control keeps of the last load.
-        threadState = THREAD_BUILT;
-        endPreviousThread();
-        mainWindow = recorder.window();
+        mainWindow = &recorder;
         recorder.clear();
     }
     void TearDown() override {
@@ -65,31 +57,28 @@ protected:
         releaseTokenList();
     }
 
-    std::string file(const char* name, const char* text) {
-        return coretest::writeTempFile(std::string("rc_") + name, text);
-    }
-
-    void load(const std::string& path) {
-        runBounded([&] { loadProgramFile(recorder.window(), path.c_str()); }, "loadProgramFile");
+    // A load of the bytes a file holds, bounded in time.
+    void load(const std::string& text) {
+        runBounded([&] { headless::loadText(text); }, "loadProgramFile");
     }
 
     // The displays counted from now on.
-    void keepOnlyCounts() { recorder.setKeepDisplays(false); }
+    void keepOnlyCounts() { recorder.setKeepSteps(false); }
 
     bool waitDisplays(uint32_t n) {
-        return waitFor([&] { return recorder.displayCount() >= n; });
+        return recorder.waitFor([&] { return recorder.displayCount() >= n; });
     }
     bool waitPausedAt(uint32_t n) {
-        return waitFor([&] { return recorder.displayCount() == n && runMode == RUN_PAUSED; });
+        return recorder.waitFor([&] { return recorder.displayCount() == n && runMode == RUN_PAUSED; });
     }
     bool waitEnded() {
-        return waitFor([&] { return !interpreterThreadAlive(); });
+        return recorder.waitFor([&] { return !interpreterThreadAlive(); });
     }
 
-    void expectFinishedWorkedExample() {
+    void expectFinishedSkipOnes() {
         ASSERT_TRUE(waitEnded());
-        EXPECT_EQ(coretest::describe(recorder.displays()),
-                  coretest::describe(workedExampleStages().displays()));
+        EXPECT_EQ(coretest::describe(recorder.steps()),
+                  coretest::describe(skipOnesStages().displays()));
         EXPECT_EQ(recorder.displayCount(), 165u);
         EXPECT_EQ(coretest::joinedTexts(10), "1,1,q0" + blanks(10));
         EXPECT_EQ(tokenList.tokenCount.load(), 34);
@@ -103,7 +92,7 @@ protected:
 };
 
 TEST_F(RunControlTest, StartRunsTheFlipBitsExampleToItsEnd) {
-    load(coretest::fixturePath("flip_bits.tm"));
+    ASSERT_TRUE(headless::loadFile(coretest::fixturePath("flip_bits.tm").c_str()));
     recorder.clear();
     startCommand();
     ASSERT_TRUE(waitEnded());
@@ -116,11 +105,16 @@ TEST_F(RunControlTest, StartRunsTheFlipBitsExampleToItsEnd) {
 }
 
 TEST_F(RunControlTest, TheLoadSequence) {
-    writeSharedText(widePage, "last wide page", 14);
-    writeSharedText(stateText, "qs", 2);
-    writeSharedText(valueText, "v", 1);
+    // A machine ran before: its last page, state and value are on screen.
+    load(kNoMatch);
+    startCommand();
+    ASSERT_TRUE(waitEnded());
+    ASSERT_STRNE(coretest::widePageOf(recorder).c_str(), " ");
+    ASSERT_STREQ(recorder.lastTexts().stateText, "q0");
+    threadState = THREAD_NONE;
     tokenList.tokenCount = 5;  // nothing started: the load resets nothing
-    load(file("load.tm", kWorkedExample));
+    recorder.clear();
+    load(std::string(kSkipOnes));
     EXPECT_EQ(runMode.load(), RUN_PAUSED);
     EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED);
     EXPECT_EQ(threadState.load(), THREAD_NONE);
@@ -129,35 +123,44 @@ TEST_F(RunControlTest, TheLoadSequence) {
     EXPECT_EQ(recorder.extraRepaints(), 1u) << "the load's synchronous repaint";
     EXPECT_EQ(recorder.displayCount(), 0u);
     EXPECT_FALSE(interpreterThreadAlive());
-    // A 17-byte text: its end marker, then the zero bytes of the buffer behind it.
-    EXPECT_EQ(readNarrowBytes(), std::string(kWorkedExample) + "\xff");
-    char wide[WIDE_PAGE_WIDTH + 2];
-    readSharedText(widePage, wide, sizeof wide);
-    EXPECT_STREQ(wide, "last wide page");
-    char state[TOKEN_TEXT_SIZE];
-    readSharedText(stateText, state, sizeof state);
-    EXPECT_STREQ(state, "qs");
+    // A 17-byte text: its end marker, then the blanked image of the run before.
+    EXPECT_EQ(coretest::narrowPageOf(recorder), std::string(kSkipOnes) + "\xff" + std::string(17, ' '));
+    // Nothing of the previous machine is shown: line 2, the state and the value read as
+    // at start-up.
+    ShownTexts shown = recorder.lastTexts();
+    EXPECT_STREQ(shown.widePage, " ");
+    EXPECT_STREQ(shown.stateText, " ");
+    EXPECT_STREQ(shown.valueText, " ");
+    EXPECT_EQ(shown.phase, PHASE_TAPE_LOADED);
+    EXPECT_STREQ(stateText, " ");
+    EXPECT_STREQ(valueText, " ");
+}
+
+// A first load shows its text, its end marker and the zero bytes of the buffer behind.
+TEST_F(RunControlTest, AFirstLoadShowsTheTextAndItsEndMarker) {
+    load(kSkipOnes);
+    EXPECT_EQ(coretest::narrowPageOf(recorder), std::string(kSkipOnes) + "\xff");
 }
 
 TEST_F(RunControlTest, TheNarrowLineAfterALoadShowsTheBytesBehindTheEndMarker) {
-    std::string path = file("narrow.tm", kWorkedExample);
-    load(path);
+    const std::string text = kSkipOnes;
+    load(text);
     startCommand();
     ASSERT_TRUE(waitEnded());
-    load(path);  // programText held the last 50-byte image, now blanked
-    EXPECT_EQ(readNarrowBytes(), std::string(kWorkedExample) + "\xff" + std::string(17, ' '));
+    load(text);  // programText held the last 50-byte image, now blanked
+    EXPECT_EQ(coretest::narrowPageOf(recorder), std::string(kSkipOnes) + "\xff" + std::string(17, ' '));
 }
 
 TEST_F(RunControlTest, StepFirstBuildsShowsOneStepAndWaits) {
-    load(file("step.tm", kWorkedExample));
+    load(std::string(kSkipOnes));
     recorder.clear();
     stepCommand();
     ASSERT_TRUE(waitPausedAt(1));
     EXPECT_EQ(tokenList.tokenCount.load(), 34);
     EXPECT_EQ(threadState.load(), THREAD_BUILT);
-    EXPECT_EQ(recorder.displays()[0].phase, PHASE_HEAD_TO_END);
-    EXPECT_EQ(recorder.displays()[0].pos, 1);
-    EXPECT_EQ(readNarrowBytes().substr(0, 5), " [q0]");
+    EXPECT_EQ(recorder.steps()[0].phase, PHASE_HEAD_TO_END);
+    EXPECT_EQ(recorder.steps()[0].pos, 1);
+    EXPECT_EQ(coretest::narrowPageOf(recorder).substr(0, 5), " [q0]");
     settle();
     EXPECT_EQ(recorder.displayCount(), 1u);
     EXPECT_TRUE(interpreterThreadAlive());
@@ -165,20 +168,20 @@ TEST_F(RunControlTest, StepFirstBuildsShowsOneStepAndWaits) {
     for (uint32_t n = 2; n <= 4; ++n) {
         stepCommand();
         ASSERT_TRUE(waitPausedAt(n)) << n;
-        EXPECT_EQ(recorder.displays()[n - 1].pos, static_cast<int32_t>(n));
+        EXPECT_EQ(recorder.steps()[n - 1].pos, static_cast<int32_t>(n));
     }
     settle();
     EXPECT_EQ(recorder.displayCount(), 4u);
 
     startCommand();  // a paused thread runs on; no second thread
-    expectFinishedWorkedExample();
+    expectFinishedSkipOnes();
     EXPECT_EQ(recorder.extraRepaints(), 1u);
 }
 
 // Single steps through a whole run: each step shows exactly one display, the halt's
 // display waits like any other, and the step after it ends the run.
 TEST_F(RunControlTest, SingleStepsThroughAWholeRun) {
-    load(file("single.tm", kNoMatch));
+    load(std::string(kNoMatch));
     recorder.clear();
     for (uint32_t n = 1; n <= 85; ++n) {
         stepCommand();
@@ -195,11 +198,11 @@ TEST_F(RunControlTest, SingleStepsThroughAWholeRun) {
     Expected e;
     e.sweep(32).markerSearch(32, 9).initialSearch(9, 10).initialFound(10).walkBack(12);
     e.symbolMismatch(1).halt(9);
-    EXPECT_EQ(coretest::describe(recorder.displays()), coretest::describe(e.displays()));
+    EXPECT_EQ(coretest::describe(recorder.steps()), coretest::describe(e.displays()));
 }
 
 TEST_F(RunControlTest, StopPausesARunningThreadAndStartContinuesIt) {
-    load(file("stop.tm", kForever));
+    load(std::string(kForever));
     keepOnlyCounts();
     startCommand();
     ASSERT_TRUE(waitDisplays(200));
@@ -209,7 +212,7 @@ TEST_F(RunControlTest, StopPausesARunningThreadAndStartContinuesIt) {
     EXPECT_EQ(threadState.load(), THREAD_BUILT);
     uint32_t stoppedAt = recorder.displayCount();
     // It pauses at the end of the step it is in, or of its next one.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(recorder.waitFor([&] {
         uint32_t seen = recorder.displayCount();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         return recorder.displayCount() == seen;
@@ -227,24 +230,24 @@ TEST_F(RunControlTest, StopPausesARunningThreadAndStartContinuesIt) {
 }
 
 TEST_F(RunControlTest, TwoQuickStartsCreateOneThread) {
-    load(file("twostarts.tm", kWorkedExample));
+    load(std::string(kSkipOnes));
     recorder.clear();
     startCommand();
     startCommand();
-    expectFinishedWorkedExample();
+    expectFinishedSkipOnes();
 }
 
 TEST_F(RunControlTest, AQuickStepAndStartCreateOneThread) {
-    load(file("stepstart.tm", kWorkedExample));
+    load(std::string(kSkipOnes));
     recorder.clear();
     stepCommand();
     startCommand();
-    expectFinishedWorkedExample();
+    expectFinishedSkipOnes();
 }
 
 // start and step after a finished run create no thread; stop never creates one.
 TEST_F(RunControlTest, CommandsAfterAFinishedRun) {
-    load(file("finished.tm", kNoMatch));
+    load(std::string(kNoMatch));
     startCommand();
     ASSERT_TRUE(waitEnded());
     struct Row {
@@ -284,9 +287,9 @@ TEST_F(RunControlTest, StopFromEveryThreadState) {
 // A thread creation that failed leaves THREAD_STARTING with no thread: the next start
 // or step creates the thread, which builds the list.
 TEST_F(RunControlTest, StartOrStepWhileStartingWithNoThreadCreatesIt) {
-    std::string path = file("starting.tm", kWorkedExample);
+    const std::string text = kSkipOnes;
     for (void (*command)() : {startCommand, stepCommand}) {
-        load(path);
+        load(text);
         threadState = THREAD_STARTING;
         recorder.clear();
         command();
@@ -294,20 +297,20 @@ TEST_F(RunControlTest, StartOrStepWhileStartingWithNoThreadCreatesIt) {
             ASSERT_TRUE(waitPausedAt(1));
             startCommand();
         }
-        expectFinishedWorkedExample();
+        expectFinishedSkipOnes();
     }
 }
 
 // A load with no live thread, from each thread state: only a load after something was
 // started resets the count, and no exit request is left behind.
 TEST_F(RunControlTest, ALoadFromEachThreadStateWithNoThread) {
-    std::string path = file("states.tm", kWorkedExample);
+    const std::string text = kSkipOnes;
     for (int32_t state : {THREAD_NONE, THREAD_STARTING, THREAD_BUILT}) {
-        load(path);
+        load(text);
         threadState = state;
         tokenList.tokenCount = state == THREAD_NONE ? 0 : 7;
         runMode = RUN_STEP;
-        load(path);
+        load(text);
         EXPECT_EQ(threadState.load(), THREAD_NONE) << state;
         EXPECT_EQ(runMode.load(), RUN_PAUSED) << state;
         EXPECT_EQ(tokenList.tokenCount.load(), 0) << state;
@@ -317,62 +320,62 @@ TEST_F(RunControlTest, ALoadFromEachThreadStateWithNoThread) {
 }
 
 TEST_F(RunControlTest, ALoadWhilePausedEndsTheOldThread) {
-    load(file("paused_old.tm", kForever));
+    load(std::string(kForever));
     stepCommand();
     ASSERT_TRUE(waitPausedAt(1));
-    load(file("paused_new.tm", kWorkedExample));
+    load(std::string(kSkipOnes));
     EXPECT_FALSE(interpreterThreadAlive());
     EXPECT_EQ(threadState.load(), THREAD_NONE);
     EXPECT_EQ(tokenList.tokenCount.load(), 0);
     EXPECT_EQ(exitRequest.load(), 0);
     EXPECT_EQ(runMode.load(), RUN_PAUSED);
     EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED);
-    EXPECT_EQ(readNarrowBytes().substr(0, 17), kWorkedExample);
+    EXPECT_EQ(coretest::narrowPageOf(recorder).substr(0, 17), kSkipOnes);
     recorder.clear();
     startCommand();
-    expectFinishedWorkedExample();
+    expectFinishedSkipOnes();
 }
 
 TEST_F(RunControlTest, ALoadWhileRunningEndsTheOldThread) {
-    load(file("running_old.tm", kForever));
+    load(std::string(kForever));
     keepOnlyCounts();
     startCommand();
     ASSERT_TRUE(waitDisplays(300));
-    load(file("running_new.tm", kWorkedExample));
+    load(std::string(kSkipOnes));
     EXPECT_FALSE(interpreterThreadAlive());
     EXPECT_EQ(threadState.load(), THREAD_NONE);
     EXPECT_EQ(tokenList.tokenCount.load(), 0);
     EXPECT_EQ(exitRequest.load(), 0);
     EXPECT_EQ(runMode.load(), RUN_PAUSED);
-    recorder.setKeepDisplays(true);
+    recorder.setKeepSteps(true);
     recorder.clear();
     startCommand();
-    expectFinishedWorkedExample();
+    expectFinishedSkipOnes();
 }
 
 TEST_F(RunControlTest, ALoadDuringTheFixedPauseEndsTheOldThread) {
-    load(file("fixed_old.tm", kForever));
+    load(std::string(kForever));
     startCommand();
     // The first display of the initial state comes right before the fixed pause.
-    ASSERT_TRUE(waitFor([] { return phase == PHASE_INITIAL_STATE_FOUND; }));
-    load(file("fixed_new.tm", kWorkedExample));
+    ASSERT_TRUE(recorder.waitFor([] { return phase == PHASE_INITIAL_STATE_FOUND; }));
+    load(std::string(kSkipOnes));
     EXPECT_FALSE(interpreterThreadAlive());
     recorder.clear();
     startCommand();
-    expectFinishedWorkedExample();
+    expectFinishedSkipOnes();
 }
 
 // After a run that has ended, a load raises no exit request for a thread that is gone
 // and clears one that was left: the next run's first pause does not end it.
 TEST_F(RunControlTest, NoStaleExitRequestEndsTheNextRun) {
-    std::string path = file("stale.tm", kWorkedExample);
+    const std::string text = kSkipOnes;
     for (bool leftOver : {false, true}) {
         SCOPED_TRACE(leftOver ? "a request left over" : "no request left");
-        load(path);
+        load(text);
         startCommand();
         ASSERT_TRUE(waitEnded());
         if (leftOver) exitRequest = 1;
-        load(path);
+        load(text);
         EXPECT_EQ(exitRequest.load(), 0);
         recorder.clear();
         stepCommand();
@@ -383,56 +386,56 @@ TEST_F(RunControlTest, NoStaleExitRequestEndsTheNextRun) {
         settle();
         EXPECT_TRUE(interpreterThreadAlive());
         startCommand();
-        expectFinishedWorkedExample();
+        expectFinishedSkipOnes();
     }
 }
 
 // A stop right after a load, before any thread: start still creates the thread, which
 // builds this load's list, never running over an earlier one.
 TEST_F(RunControlTest, AnEarlyStopKeepsNeitherStartNorTheListBuildFromHappening) {
-    load(file("early_old.tm", kForever));
+    load(std::string(kForever));
     keepOnlyCounts();
     startCommand();
     ASSERT_TRUE(waitDisplays(100));
-    std::string path = file("early_new.tm", kWorkedExample);
+    const std::string text = kSkipOnes;
     for (void (*first)() : {startCommand, stepCommand}) {
-        load(path);
+        load(text);
         stopCommand();
         EXPECT_EQ(threadState.load(), THREAD_BUILT);
-        recorder.setKeepDisplays(true);
+        recorder.setKeepSteps(true);
         recorder.clear();
         first();
         if (first == stepCommand) {
             ASSERT_TRUE(waitPausedAt(1));
             startCommand();
         }
-        expectFinishedWorkedExample();
+        expectFinishedSkipOnes();
     }
 }
 
 // A stop between the thread's creation and its first act: whichever comes first, the
 // run is that of this load's list.
 TEST_F(RunControlTest, AStopRacingTheThreadsFirstAct) {
-    std::string path = file("race.tm", kWorkedExample);
+    const std::string text = kSkipOnes;
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        load(path);
+        load(text);
         recorder.clear();
         startCommand();
         stopCommand();
         startCommand();
-        expectFinishedWorkedExample();
+        expectFinishedSkipOnes();
     }
 }
 
 TEST_F(RunControlTest, QuittingEndsALiveThread) {
-    load(file("quit.tm", kForever));
+    load(std::string(kForever));
     stepCommand();
     ASSERT_TRUE(waitPausedAt(1));
     runBounded(quitRunControl, "quitRunControl while paused");
     EXPECT_FALSE(interpreterThreadAlive());
 
-    load(file("quit.tm", kForever));
+    load(std::string(kForever));
     keepOnlyCounts();
     startCommand();
     ASSERT_TRUE(waitDisplays(100));

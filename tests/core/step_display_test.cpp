@@ -1,8 +1,11 @@
-// Tests of one displayed step: the tape image, the page choice, the copies into the
-// shared texts, and the pause with its single-step and exit handshake.
+// Tests of one displayed step: the tape image and the image kept from step to step, the
+// page choice, the texts a paint takes, the copy into programText, and the pause with
+// its single-step and exit handshake.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,27 +19,17 @@
 namespace {
 
 using coretest::Recorder;
-using coretest::waitFor;
 
+// A machine whose cells stand before its state token, and whose images page as the
+// cases below show.
 const char* const kPagesExample = "q0,1,R,q1/q1,B,1,q2//1,q0,1";
 
-std::string readNarrow() {
-    char out[NARROW_PAGE_WIDTH + 2];
-    readSharedText(narrowPage, out, sizeof out);
-    return out;
-}
+std::string readProgramText() { return programText; }
 
-std::string readWide() {
-    char out[WIDE_PAGE_WIDTH + 2];
-    readSharedText(widePage, out, sizeof out);
-    return out;
-}
+// The node that the run hands to showStep for pos: -1 is the head sentinel.
+const TokenNode* nodeAt(int32_t pos) { return pos == SENTINEL_POS ? tokenList.head : findToken(pos); }
 
-std::string readProgramText() {
-    char out[PROGRAM_TEXT_SIZE];
-    readSharedText(programText, out, sizeof out);
-    return out;
-}
+void show(Display& display, int32_t pos) { showStep(display, nodeAt(pos)); }
 
 void buildList(const std::vector<std::string>& texts) {
     tokenList.tokenCount = 0;
@@ -72,8 +65,8 @@ struct PageCase {
     std::string narrow;
 };
 
-TEST_F(StepDisplayTest, TheWorkedExamplePages) {
-    coretest::buildListFromText(kPagesExample, "pages.tm");
+TEST_F(StepDisplayTest, ThePagesOfTheCellsBeforeTheStateMachine) {
+    coretest::buildListFromText(kPagesExample);
     ASSERT_EQ(tokenList.tokenCount.load(), 42);
     const PageCase cases[] = {
         {-1, " [q0],1,R,q1/q1,B,1,q2//1,q0,1,B,B,B,B,B,B,B,B,B,B", 4, 0,
@@ -97,11 +90,11 @@ TEST_F(StepDisplayTest, TheWorkedExamplePages) {
         EXPECT_EQ(start, c.narrowStart) << c.pos;
         EXPECT_EQ(length, static_cast<int32_t>(c.narrow.size())) << c.pos;
 
-        showStep(recorder.window(), c.pos);
-        EXPECT_EQ(readNarrow(), c.narrow) << c.pos;
-        EXPECT_EQ(readWide(), c.image) << c.pos;
+        show(recorder, c.pos);
+        EXPECT_EQ(coretest::narrowPageOf(recorder), c.narrow) << c.pos;
+        EXPECT_EQ(coretest::widePageOf(recorder), c.image) << c.pos;
         EXPECT_EQ(readProgramText(), c.image) << c.pos;
-        EXPECT_EQ(shownPos.load(), c.pos);
+        EXPECT_EQ(recorder.lastTexts().pos, c.pos);
     }
     EXPECT_EQ(recorder.displayCount(), 6u);
     EXPECT_EQ(recorder.extraRepaints(), 0u);
@@ -146,13 +139,13 @@ TEST(ChoosePageTest, Cases) {
 TEST_F(StepDisplayTest, ImagesOf34And35BytesAtTheNarrowBoundary) {
     Recorder recorder;
     buildList({std::string(30, 'x'), "y"});
-    showStep(recorder.window(), 2);
-    EXPECT_EQ(readNarrow(), " " + std::string(30, 'x') + "[y]");
+    show(recorder, 2);
+    EXPECT_EQ(coretest::narrowPageOf(recorder), " " + std::string(30, 'x') + "[y]");
 
     buildList({std::string(31, 'x'), "y"});
-    showStep(recorder.window(), 2);
-    EXPECT_EQ(readNarrow(), "]");
-    EXPECT_EQ(readWide(), " " + std::string(31, 'x') + "[y]");
+    show(recorder, 2);
+    EXPECT_EQ(coretest::narrowPageOf(recorder), "]");
+    EXPECT_EQ(coretest::widePageOf(recorder), " " + std::string(31, 'x') + "[y]");
 }
 
 TEST_F(StepDisplayTest, AnImageFarLongerThan999BytesIsPagedWhole) {
@@ -167,11 +160,11 @@ TEST_F(StepDisplayTest, AnImageFarLongerThan999BytesIsPagedWhole) {
         int32_t close = static_cast<int32_t>(expected.find(']'));
         EXPECT_EQ(image.closeBracketIndex, close);
 
-        showStep(recorder.window(), pos);
+        show(recorder, pos);
         int32_t wideStart = close / WIDE_PAGE_WIDTH * WIDE_PAGE_WIDTH;
         int32_t narrowStart = close / NARROW_PAGE_WIDTH * NARROW_PAGE_WIDTH;
-        EXPECT_EQ(readWide(), expected.substr(wideStart, WIDE_PAGE_WIDTH)) << pos;
-        EXPECT_EQ(readNarrow(), expected.substr(narrowStart, NARROW_PAGE_WIDTH)) << pos;
+        EXPECT_EQ(coretest::widePageOf(recorder), expected.substr(wideStart, WIDE_PAGE_WIDTH)) << pos;
+        EXPECT_EQ(coretest::narrowPageOf(recorder), expected.substr(narrowStart, NARROW_PAGE_WIDTH)) << pos;
         std::string bytes = coretest::programTextBytes();
         EXPECT_EQ(bytes.substr(0, 999), expected.substr(0, 999)) << pos;
         EXPECT_EQ(bytes[999], '\0') << pos;
@@ -182,7 +175,7 @@ TEST_F(StepDisplayTest, ContinuousReturnsAtOnceWhateverTheExitRequest) {
     buildList({"a"});
     Recorder recorder;
     exitRequest = 1;
-    showStep(recorder.window(), 1);
+    show(recorder, 1);
     EXPECT_EQ(exitRequest.load(), 1);
     EXPECT_EQ(runMode.load(), RUN_CONTINUOUS);
     EXPECT_EQ(recorder.displayCount(), 1u);
@@ -196,50 +189,92 @@ TEST_F(StepDisplayTest, APausedStepTakesAPendingExitRequest) {
         Recorder recorder;
         runMode = mode;
         exitRequest = 1;
-        EXPECT_THROW(showStep(recorder.window(), 2), InterpreterExit) << mode;
+        EXPECT_THROW(show(recorder, 2), InterpreterExit) << mode;
         EXPECT_EQ(exitRequest.load(), 0) << mode;
         EXPECT_EQ(runMode.load(), RUN_PAUSED) << mode;
         EXPECT_EQ(recorder.displayCount(), 1u) << mode;
-        EXPECT_EQ(readNarrow(), " a[b]") << mode;
+        EXPECT_EQ(coretest::narrowPageOf(recorder), " a[b]") << mode;
     }
 }
 
-// A stop that arrives while a running step is being shown (here: during its repaint
-// request) makes the step pause; the pause asks for one more repaint, so the window
-// does not keep showing the run as running.
+// A stop that arrives while a running step is being shown (here: right after the paint
+// of its repaint request read the run mode) makes the step pause; the pause asks for
+// one more repaint, so the window does not keep showing the run as running.
 TEST_F(StepDisplayTest, AStopDuringTheRepaintRequestIsRepaintedAtThePause) {
     buildList({"a", "b"});
-    struct StopOnFirstRepaint {
+    struct StopOnFirstRepaint : Display {
         int repaints = 0;
-        static void onRepaint(void* context) {
-            auto* self = static_cast<StopOnFirstRepaint*>(context);
-            if (++self->repaints == 1) {
+        void repaintSoon() override {
+            takeShownTexts();
+            if (++repaints == 1) {
                 stopCommand();
                 exitRequest = 1;
             }
         }
+        void repaintNow() override {}
     } probe;
-    platform::RepaintSink sink{StopOnFirstRepaint::onRepaint, &probe};
-    EXPECT_THROW(showStep(&sink, 1), InterpreterExit);
+    EXPECT_THROW(show(probe, 1), InterpreterExit);
     EXPECT_EQ(probe.repaints, 2);
+}
+
+// A paint that has not yet taken the texts of a request keeps later steps from asking
+// again; once it takes them, the next step asks once more.
+TEST_F(StepDisplayTest, AStepAsksForNoRepaintWhileOneIsPending) {
+    buildList({"a", "b", "c"});
+    struct SlowPainter : Display {
+        int requests = 0;
+        void repaintSoon() override { ++requests; }
+        void repaintNow() override {}
+    } painter;
+    for (int32_t pos : {1, 2, 3, 2, 1}) show(painter, pos);
+    EXPECT_EQ(painter.requests, 1);
+    EXPECT_TRUE(repaintPending.load());
+    // The paint shows the texts published with its request: the first step.
+    EXPECT_STREQ(takeShownTexts().widePage, " [a]bc");
+    EXPECT_FALSE(repaintPending.load());
+    show(painter, 3);
+    EXPECT_EQ(painter.requests, 2);
+    EXPECT_STREQ(takeShownTexts().widePage, " ab[c]");
+}
+
+// A step that pauses while a paint is still pending publishes its texts, so the paint
+// shows the paused step and not the one of its request.
+TEST_F(StepDisplayTest, APauseWhileAPaintIsPendingPublishesThePausedStep) {
+    buildList({"a", "b", "c"});
+    struct SlowPainter : Display {
+        void repaintSoon() override {}
+        void repaintNow() override {}
+    } painter;
+    show(painter, 1);
+    show(painter, 2);
+    runMode = RUN_PAUSED;
+    exitRequest = 1;
+    EXPECT_THROW(show(painter, 3), InterpreterExit);
+    EXPECT_STREQ(takeShownTexts().widePage, " ab[c]");
 }
 
 // A showStep on a thread of its own, to watch it wait.
 class PausedStep {
 public:
-    explicit PausedStep(platform::Window window, int32_t pos)
-        : thread_([this, window, pos] {
+    explicit PausedStep(Display& display, int32_t pos)
+        : thread_([this, &display, pos] {
               try {
-                  showStep(window, pos);
+                  show(display, pos);
                   returned_ = true;
               } catch (const InterpreterExit&) {
                   exited_ = true;
               }
           }) {}
     ~PausedStep() {
-        if (!waitFor([this] { return returned_ || exited_; })) {
-            ADD_FAILURE() << "showStep still waiting; releasing it";
-            runMode = RUN_CONTINUOUS;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!returned_ && !exited_) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "showStep still waiting; releasing it";
+                runMode = RUN_CONTINUOUS;
+                wakePausedStep();
+                end += std::chrono::seconds(10);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         thread_.join();
     }
@@ -256,22 +291,24 @@ TEST_F(StepDisplayTest, ASingleStepShowsThenWaitsUntilReleased) {
     buildList({"a", "b"});
     Recorder recorder;
     runMode = RUN_STEP;
-    PausedStep step(recorder.window(), 1);
-    ASSERT_TRUE(waitFor([&] { return recorder.displayCount() == 1; }));
+    PausedStep step(recorder, 1);
+    ASSERT_TRUE(recorder.waitFor([&] { return recorder.displayCount() == 1; }));
     EXPECT_EQ(runMode.load(), RUN_PAUSED);
     EXPECT_FALSE(step.returned());
     runMode = RUN_CONTINUOUS;
-    EXPECT_TRUE(waitFor([&] { return step.returned(); }));
+    wakePausedStep();
+    EXPECT_TRUE(recorder.waitFor([&] { return step.returned(); }));
 }
 
 TEST_F(StepDisplayTest, APauseReleasedByStepReturns) {
     buildList({"a"});
     Recorder recorder;
     runMode = RUN_PAUSED;
-    PausedStep step(recorder.window(), 1);
-    ASSERT_TRUE(waitFor([&] { return recorder.displayCount() == 1; }));
+    PausedStep step(recorder, 1);
+    ASSERT_TRUE(recorder.waitFor([&] { return recorder.displayCount() == 1; }));
     runMode = RUN_STEP;
-    EXPECT_TRUE(waitFor([&] { return step.returned(); }));
+    wakePausedStep();
+    EXPECT_TRUE(recorder.waitFor([&] { return step.returned(); }));
     EXPECT_EQ(runMode.load(), RUN_STEP);
 }
 
@@ -279,13 +316,77 @@ TEST_F(StepDisplayTest, AWaitingPauseTakesALaterExitRequest) {
     buildList({"a"});
     Recorder recorder;
     runMode = RUN_PAUSED;
-    PausedStep step(recorder.window(), 1);
-    ASSERT_TRUE(waitFor([&] { return recorder.displayCount() == 1; }));
+    PausedStep step(recorder, 1);
+    ASSERT_TRUE(recorder.waitFor([&] { return recorder.displayCount() == 1; }));
     exitRequest = 1;
-    EXPECT_TRUE(waitFor([&] { return step.exited(); }));
+    wakePausedStep();
+    EXPECT_TRUE(recorder.waitFor([&] { return step.exited(); }));
     EXPECT_EQ(exitRequest.load(), 0);
     EXPECT_EQ(runMode.load(), RUN_PAUSED);
     EXPECT_EQ(recorder.displayCount(), 1u);
+}
+
+// The image kept from step to step must be the image rendered afresh, and programText
+// and both pages must follow it, whatever the run does between two steps: walks, jumps,
+// texts made longer or shorter or exchanged, images of more than 999 bytes, and more
+// changes at once than the display keeps track of.
+TEST_F(StepDisplayTest, TheKeptImageIsAlwaysTheImageRenderedAfresh) {
+    const char* const texts[] = {"", "1", "q0", "B", ",", "\x82\xa0\x82\xa2", "abcdefgh"};
+    std::mt19937 random(20261220);
+    Recorder recorder;
+    for (int list = 0; list < 20; ++list) {
+        std::vector<std::string> initial;
+        int count = 1 + static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i) initial.push_back(texts[random() % 7]);
+        buildList(initial);
+        int32_t pos = 1;
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE("list " + std::to_string(list) + " step " + std::to_string(step));
+            int changes = static_cast<int>(random() % 8 == 0 ? random() % 7 : 0);
+            for (int c = 0; c < changes; ++c) {
+                TokenNode* node = findToken(1 + static_cast<int32_t>(random() % count));
+                if (random() % 2) {
+                    setTokenText(node, random() % 10 == 0 ? std::string(255, 'L').c_str()
+                                                          : texts[random() % 7]);
+                } else {
+                    swapTokenText(node, findToken(1 + static_cast<int32_t>(random() % count)));
+                }
+            }
+            int move = static_cast<int>(random() % 10);
+            pos = move < 4 ? pos + 1 : move < 8 ? pos - 1 : static_cast<int32_t>(random() % (count + 2)) - 1;
+            pos = std::max<int32_t>(-1, std::min<int32_t>(pos, count));
+            show(recorder, pos);
+
+            StepImage fresh = renderTapeImage(pos);
+            StepImage kept = keptImage();
+            ASSERT_EQ(std::string(kept.text, kept.length), std::string(fresh.text, fresh.length));
+            ASSERT_EQ(kept.closeBracketIndex, fresh.closeBracketIndex);
+            ASSERT_EQ(readProgramText(), std::string(fresh.text).substr(0, PROGRAM_TEXT_SIZE - 1));
+            int32_t start = 0, length = 0;
+            choosePage(fresh.length, fresh.closeBracketIndex, NARROW_PAGE_WIDTH, &start, &length);
+            ASSERT_EQ(coretest::narrowPageOf(recorder), std::string(fresh.text + start, length));
+            choosePage(fresh.length, fresh.closeBracketIndex, WIDE_PAGE_WIDTH, &start, &length);
+            ASSERT_EQ(coretest::widePageOf(recorder), std::string(fresh.text + start, length));
+        }
+    }
+}
+
+// The display tells which token texts it took from the list at a step: the tokens the
+// run changed, or all of them for a list it had not shown.
+TEST_F(StepDisplayTest, EachStepTellsTheTextsItTook) {
+    Recorder recorder;
+    buildList({"q0", ",", "1", ",", "1"});
+    show(recorder, 1);
+    EXPECT_TRUE(lastStepChanges().all);
+    show(recorder, 2);
+    EXPECT_FALSE(lastStepChanges().all);
+    EXPECT_EQ(lastStepChanges().count, 0);
+    swapTokenText(findToken(1), findToken(3));
+    show(recorder, 3);
+    ASSERT_EQ(lastStepChanges().count, 2);
+    EXPECT_EQ(lastStepChanges().positions[0], 1);
+    EXPECT_EQ(lastStepChanges().positions[1], 3);
+    EXPECT_STREQ(keptImage().text, " 1,[q0],1");
 }
 
 }  // namespace

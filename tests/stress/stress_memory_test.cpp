@@ -45,7 +45,7 @@ TEST_F(StressLoads, LoadsKeepMemoryFlat) {
             stepCommand();
         } else if (situation == 70 && random() % 2 == 0) {
             watchdog.progress("load after a halt");
-            loadProgramFile(window.handle(), machines.paths[2].c_str());
+            ASSERT_TRUE(headless::loadFile(machines.paths[2].c_str()));
             startCommand();
             ASSERT_TRUE(window.waitFor([] { return !interpreterThreadAlive(); }, 20s));
             ASSERT_EQ(phase.load(), PHASE_HALT);

@@ -6,14 +6,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "headless.h"
+#include "headless/headless.h"
+#include "headless/recorder.h"
+#include "headless/scratch_dir.h"
 #include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
@@ -24,6 +28,42 @@
 namespace stress {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+inline double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Whether this build runs under a sanitizer, which slows it and grows its memory.
+constexpr bool underSanitizer() {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+// Rounds for a stress loop: the full count natively, a tenth under a sanitizer or on
+// Windows (Wine), or what TAPEWRIGHT_STRESS_ROUNDS says.
+inline int stressRounds(int full) {
+    if (const char* env = std::getenv("TAPEWRIGHT_STRESS_ROUNDS")) return std::atoi(env);
+#ifdef _WIN32
+    return full / 10;
+#else
+    return underSanitizer() ? full / 10 : full;
+#endif
+}
+
+// The window: counts the displayed steps and lets the test wait for a condition.
+struct Window : headless::Recorder {
+    Window() { setKeepSteps(false); }
+};
 
 // Aborts the process, with the last thing it was doing, when the test stops making
 // progress: a deadlock then fails fast and says where.
@@ -65,7 +105,7 @@ private:
 };
 
 // A never-halting machine (writes 1 over 1 for ever), a long one whose first sweep
-// takes about a thousand displays, and the worked example, which halts after 165.
+// takes about a thousand displays, and examples/skip_ones.txt, which halts after 165.
 inline std::string longMachine() {
     std::string text = "q0,1,1,q0//q0,1";
     while (text.size() + 2 <= 999) text += ",1";
@@ -73,7 +113,7 @@ inline std::string longMachine() {
 }
 
 struct Machines {
-    ScratchDir dir{"tapewright-stress"};
+    headless::ScratchDir dir{"tapewright-stress"};
     std::vector<std::string> paths{
         dir.write("forever.txt", "q0,1,1,q0//q0,1"),
         dir.write("long.txt", longMachine()),
@@ -82,14 +122,14 @@ struct Machines {
 };
 
 // Worst time a load may take to end the old thread: one displayed step (the delay and
-// the rendering), the pause's poll period, and the run's fixed pause if the thread is
-// in it; plus a margin for the scheduler, wide under sanitizers and Wine.
+// the rendering), the time a pause takes to notice, and the run's fixed pause if the
+// thread is in it; plus a margin for the scheduler, wide under sanitizers and Wine.
 inline double loadBoundMs(int32_t delayMs) {
     double margin = underSanitizer() ? 1500.0 : 400.0;
 #ifdef _WIN32
     margin = 1500.0;
 #endif
-    return delayMs + PAUSE_POLL_MS + INITIAL_STATE_PAUSE_MS + margin;
+    return delayMs + PAUSE_NOTICE_MS + INITIAL_STATE_PAUSE_MS + margin;
 }
 
 struct LoadStats {
@@ -101,7 +141,7 @@ struct LoadStats {
 // One load, timed, with the state every load must leave.
 inline void timedLoad(Window& window, const std::string& path, int32_t maxDelayMs, LoadStats& stats) {
     auto start = Clock::now();
-    loadProgramFile(window.handle(), path.c_str());
+    ASSERT_TRUE(headless::loadFile(path.c_str()));
     double ms = msSince(start);
     stats.count++;
     stats.totalMs += ms;
@@ -113,12 +153,9 @@ inline void timedLoad(Window& window, const std::string& path, int32_t maxDelayM
     ASSERT_EQ(exitRequest.load(), 0);
     ASSERT_EQ(tokenList.tokenCount.load(), 0);
     ASSERT_EQ(phase.load(), PHASE_TAPE_LOADED);
-    char text[PROGRAM_TEXT_SIZE];
-    readSharedBytes(programText, text);
-    char narrow[NARROW_PAGE_WIDTH + 2];
-    readSharedText(narrowPage, narrow, sizeof narrow);
-    ASSERT_EQ(std::strlen(narrow), std::strlen(std::string(text, 35).c_str()));
-    ASSERT_EQ(0, std::memcmp(narrow, text, std::strlen(narrow)));
+    ShownTexts shown = window.lastTexts();
+    ASSERT_EQ(std::string(shown.narrowPage), std::string(programText, 35).c_str());
+    ASSERT_STREQ(shown.widePage, " ");
 }
 
 inline void printStats(const char* what, const LoadStats& stats) {
@@ -130,13 +167,11 @@ inline void printStats(const char* what, const LoadStats& stats) {
 class StressLoads : public ::testing::Test {
 protected:
     void SetUp() override {
-        mainWindow = window.handle();
+        headless::resetCoreForTests();
+        mainWindow = &window;
         stepDelayMs = 0;
     }
-    void TearDown() override {
-        quitRunControl();
-        stepDelayMs = 100;
-    }
+    void TearDown() override { headless::resetCoreForTests(); }
 
     Window window;
     Machines machines;

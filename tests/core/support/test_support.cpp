@@ -1,4 +1,5 @@
-// Helpers shared by the core tests: program files, list views, the recorder, waits.
+// Helpers shared by the core tests: the start state, list views, waits and expected
+// display sequences.
 #include "support/test_support.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "headless/headless.h"
 #include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
@@ -21,42 +23,12 @@ std::string fixturePath(const std::string& name) {
     return std::string(TAPEWRIGHT_CORE_FIXTURES) + "/" + name;
 }
 
-std::string writeTempFile(const std::string& name, const std::string& bytes) {
-    std::string path = "coretest_" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::abort();
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path;
-}
-
-std::string programTextBytes() {
-    char bytes[PROGRAM_TEXT_SIZE];
-    readSharedBytes(programText, bytes);
-    return std::string(bytes, sizeof bytes);
-}
+std::string programTextBytes() { return std::string(programText, PROGRAM_TEXT_SIZE); }
 
 void resetCoreState() {
-    releaseTokenList();
-    tokenList.tokenCount = 0;
+    headless::resetCoreForTests();
     runMode = RUN_PAUSED;
-    threadState = THREAD_NONE;
-    exitRequest = 0;
     stepDelayMs = 0;
-    phase = PHASE_NO_INPUT;
-    {
-        std::lock_guard<std::mutex> guard(programText.lock);
-        std::memset(programText.bytes, 0, sizeof programText.bytes);
-        programText.bytes[0] = ' ';
-    }
-    writeSharedText(stateText, " ", 1);
-    writeSharedText(valueText, " ", 1);
-    writeSharedText(narrowPage, " ", 1);
-    writeSharedText(widePage, " ", 1);
-    mainWindow = nullptr;
 }
 
 std::vector<std::string> tokenTexts() {
@@ -75,59 +47,15 @@ std::string joinedTexts(int32_t fromPos) {
     return joined;
 }
 
-void buildListFromText(const std::string& bytes, const std::string& fileName) {
-    std::string path = writeTempFile(fileName, bytes);
+void buildListFromText(const std::string& bytes) {
     tokenList.tokenCount = 0;
-    loadProgramText(path.c_str());
+    loadProgramText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     tokenizeProgramText();
 }
 
-Recorder::Recorder() : sink_{&Recorder::onRepaint, this}, lastSteps_(shownSteps.load()) {}
+std::string narrowPageOf(Recorder& recorder) { return recorder.lastTexts().narrowPage; }
 
-void Recorder::clear() {
-    std::lock_guard<std::mutex> guard(lock_);
-    displays_.clear();
-    lastSteps_ = shownSteps.load();
-    count_ = 0;
-    extra_ = 0;
-    badPos_ = false;
-}
-
-std::vector<Display> Recorder::displays() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return displays_;
-}
-
-void Recorder::onRepaint(void* context) {
-    auto* self = static_cast<Recorder*>(context);
-    std::lock_guard<std::mutex> guard(self->lock_);
-    uint32_t steps = shownSteps.load();
-    if (steps == self->lastSteps_) {
-        ++self->extra_;
-        return;
-    }
-    self->lastSteps_ = steps;
-    int32_t pos = shownPos.load();
-    if (pos != -1 && (pos < 1 || pos > tokenList.tokenCount.load())) self->badPos_ = true;
-    if (self->keep_) {
-        char state[TOKEN_TEXT_SIZE];
-        char value[TOKEN_TEXT_SIZE];
-        readSharedText(stateText, state, sizeof state);
-        readSharedText(valueText, value, sizeof value);
-        self->displays_.push_back(Display{phase.load(), pos, state, value});
-    }
-    uint32_t count = ++self->count_;
-    if (self->limit_ != 0 && count >= self->limit_) requestInterpreterExit();
-}
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+std::string widePageOf(Recorder& recorder) { return recorder.lastTexts().widePage; }
 
 void runBounded(const std::function<void()>& action, const char* what,
                 std::chrono::milliseconds deadline) {
@@ -136,11 +64,15 @@ void runBounded(const std::function<void()>& action, const char* what,
         action();
         *done = true;
     });
-    if (!waitFor([&] { return done->load(); }, deadline)) {
-        std::fprintf(stderr, "FATAL: %s did not return within %lld ms\n", what,
-                     static_cast<long long>(deadline.count()));
-        std::fflush(stderr);
-        std::_Exit(1);
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (!*done) {
+        if (std::chrono::steady_clock::now() > end) {
+            std::fprintf(stderr, "FATAL: %s did not return within %lld ms\n", what,
+                         static_cast<long long>(deadline.count()));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     worker.join();
 }
@@ -148,14 +80,14 @@ void runBounded(const std::function<void()>& action, const char* what,
 Expected& Expected::range(int32_t phaseCode, int32_t from, int32_t to) {
     int32_t stride = from <= to ? 1 : -1;
     for (int32_t p = from;; p += stride) {
-        seq_.push_back(Display{phaseCode, p, {}, {}});
+        seq_.push_back(ShownStep{phaseCode, p, {}, {}});
         if (p == to) break;
     }
     return *this;
 }
 
 Expected& Expected::at(int32_t phaseCode, std::initializer_list<int32_t> positions) {
-    for (int32_t p : positions) seq_.push_back(Display{phaseCode, p, {}, {}});
+    for (int32_t p : positions) seq_.push_back(ShownStep{phaseCode, p, {}, {}});
     return *this;
 }
 
@@ -234,9 +166,9 @@ Expected& Expected::write(int32_t h) {
 
 Expected& Expected::halt(int32_t p) { return at(PHASE_HALT, {p}); }
 
-std::string describe(const std::vector<Display>& displays) {
+std::string describe(const std::vector<ShownStep>& displays) {
     std::ostringstream out;
-    for (const Display& d : displays) out << '(' << d.phase << ' ' << d.pos << ')';
+    for (const ShownStep& d : displays) out << '(' << d.phase << ' ' << d.pos << ')';
     return out.str();
 }
 
