@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "interpreter/narration.h"
 #include "interpreter/run_control.h"
 #include "interpreter/step_display.h"
 #include "shell/resource_ids.h"
@@ -75,7 +76,7 @@ void drop(const std::string& path) {
     std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), path.c_str(), path.size() + 1);
     GlobalUnlock(memory);
     PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-    pumpUntil([&] { return path == pathBuffer && runMode.load() == RUN_PAUSED; }, 10);
+    pumpUntil([] { return phase.load() == PHASE_TAPE_LOADED && runMode.load() == RUN_PAUSED; }, 10);
 }
 
 void command(int id) { SendMessageA(window, WM_COMMAND, id, 0); }

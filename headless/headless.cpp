@@ -1,12 +1,8 @@
-// The core driven without a window.
+// The core driven without a window: loads by path and of a text.
 #include "headless/headless.h"
 
-#include "interpreter/interpreter_run.h"
-#include "interpreter/narration.h"
 #include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
 #include "machine/program_text.h"
-#include "machine/token_list.h"
 #include "platform/platform.h"
 
 namespace headless {
@@ -22,15 +18,6 @@ bool loadFile(const char* path, int* error) {
 
 void loadText(const std::string& bytes) {
     loadProgramFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
-void resetCoreForTests() {
-    resetRunControlForTests();
-    resetTokenListForTests();
-    resetProgramTextForTests();
-    resetStepDisplayForTests();
-    resetInterpreterRunForTests();
-    resetNarrationForTests();
 }
 
 }  // namespace headless

@@ -7,24 +7,29 @@
 #include "interpreter/step_display.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
+#include "shell/version.h"
 
 const SpeedSetting speedSettings[SPEED_SETTING_COUNT] = {
-    {IDM_SPEED_ULTRAHIGH, "speed:UltraHigh", 0},
-    {IDM_SPEED_HIGH, "speed:High", 50},
-    {IDM_SPEED_NORMAL, "speed:Normal", 100},
-    {IDM_SPEED_LOW, "speed:Low", 200},
+    {IDM_SPEED_ULTRAHIGH, L"speed:UltraHigh", 0},
+    {IDM_SPEED_HIGH, L"speed:High", 50},
+    {IDM_SPEED_NORMAL, L"speed:Normal", 100},
+    {IDM_SPEED_LOW, L"speed:Low", 200},
 };
 
-void graySpeedItem(HWND window, int command) {
-    HMENU menu = GetMenu(window);
-    for (const SpeedSetting& row : speedSettings)
-        EnableMenuItem(menu, row.command,
-                       MF_BYCOMMAND | (row.command == command ? MF_GRAYED : MF_ENABLED));
+const SpeedSetting* findSpeedSetting(int command) {
+    for (const SpeedSetting& row : speedSettings) {
+        if (row.command == command) return &row;
+    }
+    return nullptr;
 }
 
 void applySpeed(HWND window, const SpeedSetting& setting) {
-    graySpeedItem(window, setting.command);
-    SendMessageA(mainControls().statusBar, SB_SETTEXTA, STATUS_PART_SPEED,
+    HMENU menu = GetMenu(window);
+    for (const SpeedSetting& row : speedSettings) {
+        EnableMenuItem(menu, row.command,
+                       MF_BYCOMMAND | (row.command == setting.command ? MF_GRAYED : MF_ENABLED));
+    }
+    SendMessageW(mainControls().statusBar, SB_SETTEXTW, STATUS_PART_SPEED,
                  reinterpret_cast<LPARAM>(setting.statusText));
     stepDelayMs = setting.delayMs;
 }
@@ -32,17 +37,15 @@ void applySpeed(HWND window, const SpeedSetting& setting) {
 namespace {
 
 void openCommand(HWND window, int) {
-    if (chooseProgramFile(window)) loadProgramFile(window, pathBuffer);
+    if (chooseProgramFile(window)) loadFileAt(window, pathBuffer);
 }
 
 // Ends the loop without destroying the window.
 void exitCommand(HWND, int) { PostQuitMessage(0); }
 
-void versionCommand(HWND window, int) {
-    MessageBoxA(window, "tapewright ver 0.6", "ver", MB_OK);
-}
+void versionCommand(HWND window, int) { MessageBoxW(window, TAPEWRIGHT_VERSION_TEXT, L"ver", MB_OK); }
 
-void speedCommand(HWND window, int row) { applySpeed(window, speedSettings[row]); }
+void speedCommand(HWND window, int id) { applySpeed(window, *findSpeedSetting(id)); }
 
 void start(HWND, int) { startCommand(); }
 void stop(HWND, int) { stopCommand(); }
@@ -50,21 +53,20 @@ void step(HWND, int) { stepCommand(); }
 
 struct CommandEntry {
     int id;
-    void (*run)(HWND window, int argument);
-    int argument;
+    void (*run)(HWND window, int id);
 };
 
 const CommandEntry commandTable[] = {
-    {ID_BUTTON_START, start, 0},
-    {ID_BUTTON_STOP, stop, 0},
-    {ID_BUTTON_STEP, step, 0},
-    {IDM_OPEN, openCommand, 0},
-    {IDM_EXIT, exitCommand, 0},
-    {IDM_VERSION, versionCommand, 0},
-    {IDM_SPEED_ULTRAHIGH, speedCommand, 0},
-    {IDM_SPEED_HIGH, speedCommand, 1},
-    {IDM_SPEED_NORMAL, speedCommand, 2},
-    {IDM_SPEED_LOW, speedCommand, 3},
+    {ID_BUTTON_START, start},
+    {ID_BUTTON_STOP, stop},
+    {ID_BUTTON_STEP, step},
+    {IDM_OPEN, openCommand},
+    {IDM_EXIT, exitCommand},
+    {IDM_VERSION, versionCommand},
+    {IDM_SPEED_ULTRAHIGH, speedCommand},
+    {IDM_SPEED_HIGH, speedCommand},
+    {IDM_SPEED_NORMAL, speedCommand},
+    {IDM_SPEED_LOW, speedCommand},
 };
 
 }  // namespace
@@ -72,7 +74,7 @@ const CommandEntry commandTable[] = {
 void runCommand(HWND window, int id) {
     for (const CommandEntry& entry : commandTable) {
         if (entry.id == id) {
-            entry.run(window, entry.argument);
+            entry.run(window, id);
             return;
         }
     }

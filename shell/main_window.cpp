@@ -5,53 +5,60 @@
 #include <shellapi.h>
 
 #include "interpreter/run_control.h"
-#include "platform/platform_win32.h"
+#include "shell/layout.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
 
 namespace {
 
-const char CLASS_NAME[] = "tapewright";
+const wchar_t CLASS_NAME[] = L"tapewright";
+const wchar_t WINDOW_TITLE[] = L"tapewright";
 
 MainControls controls;
 
 struct ButtonLayout {
-    const char* text;
+    const wchar_t* text;
     int x;
     int id;
     HWND MainControls::*handle;
 };
 
 const ButtonLayout BUTTONS[] = {
-    {"start", 240, ID_BUTTON_START, &MainControls::startButton},
-    {"stop", 300, ID_BUTTON_STOP, &MainControls::stopButton},
-    {"step", 360, ID_BUTTON_STEP, &MainControls::stepButton},
+    {L"start", layout::START_BUTTON_X, ID_BUTTON_START, &MainControls::startButton},
+    {L"stop", layout::STOP_BUTTON_X, ID_BUTTON_STOP, &MainControls::stopButton},
+    {L"step", layout::STEP_BUTTON_X, ID_BUTTON_STEP, &MainControls::stepButton},
 };
+
+void createButtons(HWND window, HINSTANCE instance) {
+    for (const ButtonLayout& button : BUTTONS) {
+        controls.*button.handle = CreateWindowExW(
+            0, L"BUTTON", button.text, WS_CHILD | WS_VISIBLE, button.x, layout::BUTTON_Y,
+            layout::BUTTON_WIDTH, layout::BUTTON_HEIGHT, window,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), instance, nullptr);
+    }
+}
+
+void createStatusBar(HWND window) {
+    InitCommonControls();
+    controls.statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | CCS_BOTTOM | SBARS_SIZEGRIP,
+                                             nullptr, window, ID_STATUS);
+    int edges[layout::STATUS_PART_COUNT];
+    for (int i = 0; i < layout::STATUS_PART_COUNT; ++i) edges[i] = layout::STATUS_PART_EDGES[i];
+    SendMessageW(controls.statusBar, SB_SETPARTS, layout::STATUS_PART_COUNT,
+                 reinterpret_cast<LPARAM>(edges));
+}
 
 LRESULT onCreate(HWND window, WPARAM wParam, LPARAM lParam) {
     DeleteMenu(GetSystemMenu(window, FALSE), SC_SIZE, MF_BYCOMMAND);
     DragAcceptFiles(window, TRUE);
-    controls.bigFont = CreateFontA(30, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                   FF_ROMAN | VARIABLE_PITCH, nullptr);
-    HINSTANCE instance = reinterpret_cast<const CREATESTRUCTA*>(lParam)->hInstance;
-    for (const ButtonLayout& button : BUTTONS) {
-        controls.*button.handle =
-            CreateWindowExA(0, "BUTTON", button.text, WS_CHILD | WS_VISIBLE, button.x, 80, 50, 25,
-                            window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)),
-                            instance, nullptr);
-    }
-    InitCommonControls();
-    controls.statusBar = CreateStatusWindowA(WS_CHILD | WS_VISIBLE | CCS_BOTTOM | SBARS_SIZEGRIP,
-                                             nullptr, window, ID_STATUS);
-    int rightEdges[3] = {300, 550, -1};
-    SendMessageA(controls.statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rightEdges));
+    controls.bigFont = CreateFontW(layout::BIG_FONT_HEIGHT, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                                   SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                   DEFAULT_QUALITY, FF_ROMAN | VARIABLE_PITCH, nullptr);
+    createButtons(window, reinterpret_cast<const CREATESTRUCTW*>(lParam)->hInstance);
+    createStatusBar(window);
     // The program starts at Normal, whose delay is the initial stepDelayMs.
-    const SpeedSetting& normal = speedSettings[NORMAL_SPEED_ROW];
-    SendMessageA(controls.statusBar, SB_SETTEXTA, STATUS_PART_SPEED,
-                 reinterpret_cast<LPARAM>(normal.statusText));
-    graySpeedItem(window, normal.command);
-    return DefWindowProcA(window, WM_CREATE, wParam, lParam);
+    applySpeed(window, *findSpeedSetting(IDM_SPEED_NORMAL));
+    return DefWindowProcW(window, WM_CREATE, wParam, lParam);
 }
 
 LRESULT onDestroy() {
@@ -60,30 +67,27 @@ LRESULT onDestroy() {
     return 0;
 }
 
-LRESULT onPaint(HWND window, WPARAM wParam, LPARAM lParam) {
-    uint32_t requests = platform::repaintRequestCount();
-    paintMainWindow(window);
-    LRESULT result = DefWindowProcA(window, WM_PAINT, wParam, lParam);
-    // The interpreter asks for repaints by invalidating the window. A request that came
-    // in after this paint read the texts was validated away by its BeginPaint calls, so
-    // it is renewed, or the last step of a run (its halt) might never be shown.
-    if (platform::repaintRequestCount() != requests) InvalidateRect(window, nullptr, FALSE);
-    return result;
-}
-
 LRESULT onCommand(HWND window, WPARAM wParam) {
     runCommand(window, LOWORD(wParam));
     return 0;
 }
 
-// The drop handle is released as soon as the file has been read.
-void releaseDrop(void* drop) { DragFinish(static_cast<HDROP>(drop)); }
-
 LRESULT onDropFiles(HWND window, WPARAM wParam, LPARAM lParam) {
     HDROP drop = reinterpret_cast<HDROP>(wParam);
-    DragQueryFileA(drop, 0, pathBuffer, PATH_BUFFER_SIZE);
-    loadProgramFile(window, pathBuffer, releaseDrop, drop);
-    return DefWindowProcA(window, WM_DROPFILES, wParam, lParam);
+    // A path longer than the buffer is not cut into another path: nothing is loaded.
+    UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    if (length == 0 || length >= PATH_BUFFER_CHARS) {
+        DragFinish(drop);
+    } else {
+        DragQueryFileW(drop, 0, pathBuffer, PATH_BUFFER_CHARS);
+        loadFileAt(window, pathBuffer, drop);
+    }
+    return DefWindowProcW(window, WM_DROPFILES, wParam, lParam);
+}
+
+LRESULT onTimer(HWND window, WPARAM wParam, LPARAM lParam) {
+    onFrameTimer(window);
+    return DefWindowProcW(window, WM_TIMER, wParam, lParam);
 }
 
 }  // namespace
@@ -97,43 +101,49 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_DESTROY:
             return onDestroy();
         case WM_PAINT:
-            return onPaint(window, wParam, lParam);
+            return paintMainWindowFrame(window, wParam, lParam);
+        case WM_TIMER:
+            return onTimer(window, wParam, lParam);
         case WM_COMMAND:
             return onCommand(window, wParam);
         case WM_DROPFILES:
             return onDropFiles(window, wParam, lParam);
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
 bool registerMainClass(HINSTANCE instance) {
-    WNDCLASSA windowClass = {};
+    WNDCLASSW windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = mainWindowProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MAINICON));
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_MAINICON));
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    windowClass.lpszMenuName = MAKEINTRESOURCEA(IDR_MAINMENU);
+    windowClass.lpszMenuName = MAKEINTRESOURCEW(IDR_MAINMENU);
     windowClass.lpszClassName = CLASS_NAME;
-    return RegisterClassA(&windowClass) != 0;
+    return RegisterClassW(&windowClass) != 0;
 }
 
 HWND createMainWindow(HINSTANCE instance) {
-    HWND window = CreateWindowExA(WS_EX_OVERLAPPEDWINDOW | WS_EX_ACCEPTFILES, CLASS_NAME,
-                                  "tapewright", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 100, 100, 700,
-                                  180, nullptr, nullptr, instance, nullptr);
-    mainWindow = window;
+    HWND window = CreateWindowExW(WS_EX_OVERLAPPEDWINDOW | WS_EX_ACCEPTFILES, CLASS_NAME,
+                                  WINDOW_TITLE, WS_VISIBLE | WS_OVERLAPPEDWINDOW, layout::WINDOW_X,
+                                  layout::WINDOW_Y, layout::WINDOW_WIDTH, layout::WINDOW_HEIGHT,
+                                  nullptr, nullptr, instance, nullptr);
+    if (window != nullptr) {
+        attachMainWindowDisplay(window);
+        mainWindow = &mainWindowDisplay();
+    }
     return window;
 }
 
 int runMessageLoop() {
     MSG message;
     for (;;) {
-        BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(message.wParam);
         if (got == -1) return 0;
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }

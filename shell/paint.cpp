@@ -3,53 +3,64 @@
 
 #include <commctrl.h>
 
-#include "interpreter/interpreter_run.h"
+#include <string>
+
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
+#include "shell/layout.h"
 #include "shell/shell.h"
 
 namespace {
 
-void setStatusPart(int part, const char* text) {
-    SendMessageA(mainControls().statusBar, SB_SETTEXTA, part, reinterpret_cast<LPARAM>(text));
+void drawLine(HDC dc, int y, const char* page) {
+    std::wstring text = wideFromCp932(page);
+    TextOutW(dc, layout::LINE_X, y, text.c_str(), static_cast<int>(text.size()));
 }
 
-}  // namespace
-
-void paintMainWindow(HWND window) {
-    const MainControls& controls = mainControls();
-    char line[WIDE_PAGE_WIDTH + 2];
+// Two passes: the first erases and draws line 1 in the big font; the second, without
+// erasing, draws line 2 in a fresh context's default font.
+void paintLines(HWND window, const ShownTexts& texts) {
     PAINTSTRUCT paint;
-
-    // Two passes: the first erases and draws line 1 in the big font; the second,
-    // without erasing, draws line 2 in a fresh context's default font.
     InvalidateRect(window, nullptr, TRUE);
     HDC dc = BeginPaint(window, &paint);
-    SelectObject(dc, controls.bigFont);
-    readSharedText(narrowPage, line, sizeof line);
-    TextOutA(dc, 10, 10, line, lstrlenA(line));
+    SelectObject(dc, mainControls().bigFont);
+    drawLine(dc, layout::NARROW_LINE_Y, texts.narrowPage);
     EndPaint(window, &paint);
 
     InvalidateRect(window, nullptr, FALSE);
     dc = BeginPaint(window, &paint);
-    readSharedText(widePage, line, sizeof line);
-    TextOutA(dc, 10, 50, line, lstrlenA(line));
+    drawLine(dc, layout::WIDE_LINE_Y, texts.widePage);
     EndPaint(window, &paint);
+}
 
+void paintButtons() {
+    const MainControls& controls = mainControls();
     ButtonStates states;
-    if (updateButtons(runMode.load(), &states)) {
-        EnableWindow(controls.startButton, states.start);
-        EnableWindow(controls.stopButton, states.stop);
-        EnableWindow(controls.stepButton, states.step);
-    }
+    if (!updateButtons(runMode.load(), &states)) return;
+    EnableWindow(controls.startButton, states.start);
+    EnableWindow(controls.stopButton, states.stop);
+    EnableWindow(controls.stepButton, states.step);
+}
 
-    char state[TOKEN_TEXT_SIZE];
-    char value[TOKEN_TEXT_SIZE];
-    readSharedText(stateText, state, sizeof state);
-    readSharedText(valueText, value, sizeof value);
+void setStatusPart(int part, const char* text) {
+    std::wstring wide = wideFromCp932(text);
+    SendMessageW(mainControls().statusBar, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+// Part 1, then part 0; a phase without a narration leaves part 0 as it was.
+void paintStatusParts(const ShownTexts& texts) {
     char text[COMPOSED_TEXT_SIZE];
-    formatMachineStatus(state, value, text);
+    formatMachineStatus(texts.stateText, texts.valueText, text);
     setStatusPart(STATUS_PART_MACHINE, text);
-    if (formatNarration(phase.load(), state, value, text)) setStatusPart(STATUS_PART_NARRATION, text);
+    if (formatNarration(texts.phase, texts.stateText, texts.valueText, text)) {
+        setStatusPart(STATUS_PART_NARRATION, text);
+    }
+}
+
+}  // namespace
+
+void paintMainWindow(HWND window, const ShownTexts& texts) {
+    paintLines(window, texts);
+    paintButtons();
+    paintStatusParts(texts);
 }

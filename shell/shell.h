@@ -1,22 +1,31 @@
-// The window shell: the main window, its message loop, commands and painting.
+// The window shell: the main window, its message loop, commands, painting and loads.
+// Texts reach the system as UTF-16: the core's CP932 texts are converted at this edge.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
-constexpr int PATH_BUFFER_SIZE = 520;
+#include "interpreter/display.h"
+#include "interpreter/step_display.h"
+
+// The open dialog's longest path, with its NUL: the longest path Windows has.
+constexpr int PATH_BUFFER_CHARS = 32768;
 constexpr int STATUS_PART_NARRATION = 0;
 constexpr int STATUS_PART_MACHINE = 1;
 constexpr int STATUS_PART_SPEED = 2;
 
 // The path of the file last chosen in the dialog or dropped on the window.
-extern char pathBuffer[PATH_BUFFER_SIZE];
+extern wchar_t pathBuffer[PATH_BUFFER_CHARS];
+
+// A CP932 text as the window shows it.
+std::wstring wideFromCp932(const char* text);
 
 // Registers the class "tapewright"; false when that fails.
 bool registerMainClass(HINSTANCE instance);
 
-// Creates the visible main window and stores it in mainWindow; null on failure.
+// Creates the visible main window and makes it mainWindow's display; null on failure.
 HWND createMainWindow(HINSTANCE instance);
 
 // Dispatches messages until the quit message (its code is returned) or an error (0).
@@ -34,24 +43,43 @@ struct MainControls {
 };
 const MainControls& mainControls();
 
-// One full repaint: both page lines, the buttons and status parts 1 and 0.
-void paintMainWindow(HWND window);
+// The main window as the core's display: a step's repaint request invalidates it, a
+// load paints it at once. Its paints come at most once a frame while steps keep coming.
+Display& mainWindowDisplay();
+void attachMainWindowDisplay(HWND window);
 
-// The open-file dialog over pathBuffer; true when a file was chosen.
+// The texts of the last paint, as the window drew them.
+const ShownTexts& paintedTexts();
+
+// The paint message: one full repaint, unless the last one was less than a frame ago
+// and nothing asks for it at once; then the frame timer brings it.
+LRESULT paintMainWindowFrame(HWND window, WPARAM wParam, LPARAM lParam);
+void onFrameTimer(HWND window);
+
+// One full repaint with the texts of a display: both page lines, the buttons and
+// status parts 1 and 0.
+void paintMainWindow(HWND window, const ShownTexts& texts);
+
+// The open-file dialog over pathBuffer; true when a file was chosen, whose path is then
+// in pathBuffer. A cancelled or failed dialog leaves pathBuffer as it was.
 bool chooseProgramFile(HWND owner);
+
+// Reads the file at path and loads it; when it cannot be read, says so in a message box
+// and keeps the machine loaded before. drop, when given, is released once the file has
+// been read.
+void loadFileAt(HWND window, const wchar_t* path, HDROP drop = nullptr);
 
 // One row of the speed menu.
 struct SpeedSetting {
     int command;
-    const char* statusText;
+    const wchar_t* statusText;
     int32_t delayMs;
 };
 constexpr int SPEED_SETTING_COUNT = 4;
-constexpr int NORMAL_SPEED_ROW = 2;  // the speed at start-up
 extern const SpeedSetting speedSettings[SPEED_SETTING_COUNT];
 
-// Grays the item of the speed command, enables the three others.
-void graySpeedItem(HWND window, int command);
+// The row of a speed command, or null for any other command.
+const SpeedSetting* findSpeedSetting(int command);
 
 // Grays the chosen speed's item, enables the others, shows its text and sets its delay.
 void applySpeed(HWND window, const SpeedSetting& setting);

@@ -2,7 +2,7 @@
 #include "interpreter/run_control.h"
 #include "shell/shell.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     if (!registerMainClass(instance)) return 0;
     if (createMainWindow(instance) == nullptr) return 0;
     int code = runMessageLoop();

@@ -1,5 +1,5 @@
-// Shared helpers of the window tests: the one real main window, pumping its messages
-// with a deadline, reading its controls, and dropping program files on it.
+// Shared helpers of the window tests: a fresh main window for every test, pumping its
+// messages with a deadline, reading its controls, and dropping program files on it.
 #include "gui_support.h"
 
 #include <commctrl.h>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "headless/headless.h"
+#include "interpreter/run_control.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
 
@@ -23,13 +25,35 @@ namespace {
 HWND window = nullptr;
 }  // namespace
 
-HWND theWindow() {
-    if (window == nullptr) {
-        HINSTANCE instance = GetModuleHandleA(nullptr);
+HWND freshWindow() {
+    static bool registered = false;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!registered) {
         EXPECT_TRUE(registerMainClass(instance));
-        window = createMainWindow(instance);
+        registered = true;
     }
+    if (window != nullptr && IsWindow(window)) DestroyWindow(window);
+    // The destruction's quit message, and whatever else the last test left queued.
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message != WM_QUIT) DispatchMessageA(&message);
+    }
+    headless::resetCoreForTests();
+    std::memset(pathBuffer, 0, sizeof pathBuffer);
+    window = createMainWindow(instance);
     return window;
+}
+
+HWND theWindow() { return window; }
+
+std::string narrowLine() { return paintedTexts().narrowPage; }
+
+std::string wideLine() { return paintedTexts().widePage; }
+
+std::string chosenPath() {
+    char path[MAX_PATH * 4] = "";
+    WideCharToMultiByte(CP_ACP, 0, pathBuffer, -1, path, sizeof path, nullptr, nullptr);
+    return path;
 }
 
 bool pumpUntil(const std::function<bool()>& condition, int deadlineMs) {

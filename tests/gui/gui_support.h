@@ -1,5 +1,5 @@
-// Shared helpers of the window tests: the one real main window, pumping its messages
-// with a deadline, reading its controls, and dropping program files on it.
+// Shared helpers of the window tests: a fresh main window for every test, pumping its
+// messages with a deadline, reading its controls, and dropping program files on it.
 #pragma once
 
 #include <windows.h>
@@ -15,7 +15,12 @@ constexpr int DEADLINE_MS = 15000;
 // チューリングテープを読み込みました
 extern const char TAPE_LOADED[];
 
-// The main window of this test program, registered and created at the first call.
+// Ends the window of the test before (and its run), resets the core as at program
+// start and creates a new main window, so that every test starts from the same state
+// whatever ran before it.
+HWND freshWindow();
+
+// The main window of the current test.
 HWND theWindow();
 
 // Handles the window's messages until condition holds or the deadline passes. One
@@ -27,6 +32,13 @@ void pumpFor(int ms);
 
 std::string statusText(int part);
 bool buttonsAre(bool start, bool stop, bool step);
+
+// The lines of the last paint, as the window drew them (CP932 bytes).
+std::string narrowLine();
+std::string wideLine();
+
+// pathBuffer in the system's code page.
+std::string chosenPath();
 
 // Writes a program file into the temporary folder and returns its path.
 std::string fixture(const char* name, const char* text);

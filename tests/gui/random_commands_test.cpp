@@ -40,7 +40,7 @@ void command(int id) { SendMessageA(theWindow(), WM_COMMAND, id, 0); }
 class RandomCommands : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_NE(theWindow(), nullptr);
+        ASSERT_NE(gui::freshWindow(), nullptr);
         for (int i = 0; i < 3; ++i) {
             paths[i] = gui::fixture(("random_" + std::to_string(i)).c_str(), MACHINES[i]);
         }

@@ -17,6 +17,7 @@
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
 #include "interpreter/step_display.h"
+#include "shell/layout.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
 #include "gui_support.h"
@@ -26,12 +27,15 @@ namespace {
 using gui::DEADLINE_MS;
 using gui::TAPE_LOADED;
 using gui::buttonsAre;
+using gui::chosenPath;
 using gui::fixture;
 using gui::makeDrop;
+using gui::narrowLine;
 using gui::pumpFor;
 using gui::pumpUntil;
 using gui::statusText;
 using gui::theWindow;
+using gui::wideLine;
 
 // CP932 texts the window must show, byte for byte.
 // 入力はありません
@@ -66,18 +70,6 @@ bool menuGrayed(int id) {
     return (GetMenuState(GetMenu(theWindow()), id, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
 
-std::string narrowLine() {
-    char text[NARROW_PAGE_WIDTH + 2];
-    readSharedText(narrowPage, text, sizeof text);
-    return text;
-}
-
-std::string wideLine() {
-    char text[WIDE_PAGE_WIDTH + 2];
-    readSharedText(widePage, text, sizeof text);
-    return text;
-}
-
 LRESULT command(int id) { return SendMessageA(theWindow(), WM_COMMAND, id, 0); }
 
 bool loadedOnScreen() {
@@ -87,7 +79,7 @@ bool loadedOnScreen() {
 // Drops one file and waits until the window shows it loaded.
 void dropAndWait(const std::string& path) {
     PostMessageA(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({path})), 0);
-    ASSERT_TRUE(pumpUntil([&] { return std::string(pathBuffer) == path && loadedOnScreen(); }));
+    ASSERT_TRUE(pumpUntil([&] { return chosenPath() == path && loadedOnScreen(); }));
 }
 
 void setSpeed(int commandId) { ASSERT_EQ(command(commandId), 0); }
@@ -145,13 +137,21 @@ int runLoopWithWatchdog() {
 // The first line shows the file's first 35 bytes as they stand.
 std::string firstBytes(const char* text) { return std::string(text).substr(0, 35); }
 
+// Every test starts with a new main window over a core as at program start, whatever
+// ran before it.
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(gui::freshWindow(), nullptr); }
+    void TearDown() override { quitRunControl(); }
+};
+
 }  // namespace
 
-TEST(MainWindow, StartsWithNothingLoaded) {
+TEST_F(MainWindow, StartsWithNothingLoaded) {
     EXPECT_EQ(GetACP(), 932u);
     HWND w = theWindow();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(mainWindow.load(), static_cast<platform::Window>(w));
+    EXPECT_EQ(mainWindow, &mainWindowDisplay());
     EXPECT_EQ(FindWindowA("tapewright", "tapewright"), w);
     EXPECT_TRUE(IsWindowVisible(w));
 
@@ -169,21 +169,21 @@ TEST(MainWindow, StartsWithNothingLoaded) {
     EXPECT_EQ(stepDelayMs.load(), 100);
 }
 
-TEST(MainWindow, HasTheLayoutMenuAndStatusParts) {
+TEST_F(MainWindow, HasTheLayoutMenuAndStatusParts) {
     HWND w = theWindow();
     RECT frame;
     GetWindowRect(w, &frame);
-    EXPECT_EQ(frame.right - frame.left, 700);
-    EXPECT_EQ(frame.bottom - frame.top, 180);
+    EXPECT_EQ(frame.right - frame.left, layout::WINDOW_WIDTH);
+    EXPECT_EQ(frame.bottom - frame.top, layout::WINDOW_HEIGHT);
 
     struct Expected {
         int id;
         const char* text;
         int x;
     };
-    for (const Expected& button : {Expected{ID_BUTTON_START, "start", 240},
-                                   Expected{ID_BUTTON_STOP, "stop", 300},
-                                   Expected{ID_BUTTON_STEP, "step", 360}}) {
+    for (const Expected& button : {Expected{ID_BUTTON_START, "start", layout::START_BUTTON_X},
+                                   Expected{ID_BUTTON_STOP, "stop", layout::STOP_BUTTON_X},
+                                   Expected{ID_BUTTON_STEP, "step", layout::STEP_BUTTON_X}}) {
         HWND control = GetDlgItem(w, button.id);
         ASSERT_NE(control, nullptr) << button.text;
         char text[16];
@@ -193,17 +193,15 @@ TEST(MainWindow, HasTheLayoutMenuAndStatusParts) {
         GetWindowRect(control, &r);
         MapWindowPoints(HWND_DESKTOP, w, reinterpret_cast<POINT*>(&r), 2);
         EXPECT_EQ(r.left, button.x) << button.text;
-        EXPECT_EQ(r.top, 80) << button.text;
-        EXPECT_EQ(r.right - r.left, 50) << button.text;
-        EXPECT_EQ(r.bottom - r.top, 25) << button.text;
+        EXPECT_EQ(r.top, layout::BUTTON_Y) << button.text;
+        EXPECT_EQ(r.right - r.left, layout::BUTTON_WIDTH) << button.text;
+        EXPECT_EQ(r.bottom - r.top, layout::BUTTON_HEIGHT) << button.text;
     }
 
     int edges[4] = {};
     EXPECT_EQ(SendMessageA(GetDlgItem(w, ID_STATUS), SB_GETPARTS, 4, reinterpret_cast<LPARAM>(edges)),
               3);
-    EXPECT_EQ(edges[0], 300);
-    EXPECT_EQ(edges[1], 550);
-    EXPECT_EQ(edges[2], -1);
+    for (int i = 0; i < layout::STATUS_PART_COUNT; ++i) EXPECT_EQ(edges[i], layout::STATUS_PART_EDGES[i]);
 
     // The menu comes from the resource, its Japanese items as CP932 bytes.
     HMENU menu = GetMenu(w);
@@ -230,14 +228,14 @@ TEST(MainWindow, HasTheLayoutMenuAndStatusParts) {
     EXPECT_NE(GetClassLongPtrA(w, GCLP_HICON), 0u);
 }
 
-TEST(MainWindow, DropOfTwoFilesLoadsTheFirst) {
+TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
     std::string first = fixture("long", LONG_MACHINE);
     std::string second = fixture("walking", WALKING_MACHINE);
     HGLOBAL drop = makeDrop({first, second});
     PostMessageA(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
 
     ASSERT_TRUE(pumpUntil([] { return loadedOnScreen(); }));
-    EXPECT_EQ(std::string(pathBuffer), first);
+    EXPECT_EQ(chosenPath(), first);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
     EXPECT_EQ(runMode.load(), RUN_PAUSED);
     EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED);
@@ -247,28 +245,47 @@ TEST(MainWindow, DropOfTwoFilesLoadsTheFirst) {
     EXPECT_EQ(GlobalSize(drop), 0u);
 }
 
-// A folder dropped on the window loads an empty text and the load goes on as after any
-// other; the run over the ten blank cells alone finds no marker and halts at once.
-TEST(MainWindow, ADroppedFolderLoadsAnEmptyTextThatHalts) {
+// A folder dropped on the window cannot be read: a box titled "tapewright" says so,
+// naming the path, and the machine loaded before stays, paused where it was.
+TEST_F(MainWindow, ADroppedFolderIsReportedAndKeepsTheMachine) {
+    dropAndWait(fixture("endless", ENDLESS_MACHINE));
+    ASSERT_EQ(command(ID_BUTTON_STEP), 0);
+    ASSERT_TRUE(pumpUntil([] { return shownSteps > 0 && pausedOnScreen(); }));
+    const uint32_t steps = shownSteps;
+    const std::string line = narrowLine();
+
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
     std::string path(folder);
     if (!path.empty() && path.back() == '\\') path.pop_back();
-    dropAndWait(path);
-    ASSERT_FALSE(narrowLine().empty());
-    EXPECT_EQ(narrowLine()[0], '\xff');
-
-    setSpeed(IDM_SPEED_ULTRAHIGH);
-    ASSERT_EQ(command(ID_BUTTON_START), 0);
-    ASSERT_TRUE(pumpUntil([] {
-        return statusText(STATUS_PART_NARRATION) == HALT && buttonsAre(false, false, false) &&
-               !interpreterThreadAlive();
-    }));
-    EXPECT_EQ(wideLine().substr(0, 6), " [,]B,");
-    setSpeed(IDM_SPEED_NORMAL);
+    std::atomic<bool> closed{false};
+    std::string boxText;
+    std::thread watcher = watchFor(
+        [&] {
+            HWND box = FindWindowA("#32770", "tapewright");
+            if (box == nullptr || !IsWindowVisible(box)) return false;
+            for (HWND child : childrenOfClass(box, "Static")) {
+                char text[1024];
+                GetWindowTextA(child, text, sizeof text);
+                if (text[0]) boxText += text;
+            }
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            return true;
+        },
+        closed);
+    PostMessageA(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({path})), 0);
+    ASSERT_TRUE(pumpUntil([&] { return closed.load(); }));
+    watcher.join();
+    EXPECT_NE(boxText.find(path), std::string::npos) << boxText;
+    pumpFor(200);
+    EXPECT_TRUE(interpreterThreadAlive());
+    EXPECT_TRUE(pausedOnScreen());
+    EXPECT_EQ(shownSteps, steps);
+    EXPECT_EQ(narrowLine(), line);
+    EXPECT_NE(statusText(STATUS_PART_NARRATION), TAPE_LOADED);
 }
 
-TEST(MainWindow, StepStartAndStopDriveTheRun) {
+TEST_F(MainWindow, StepStartAndStopDriveTheRun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
 
     uint32_t before = shownSteps;
@@ -301,7 +318,7 @@ TEST(MainWindow, StepStartAndStopDriveTheRun) {
 
 // At UltraHigh a stop lands at any point of a step, also between the step's repaint
 // request and its pause; the window must still come to show the pause.
-TEST(MainWindow, StopAtUltraHighAlwaysShowsThePause) {
+TEST_F(MainWindow, StopAtUltraHighAlwaysShowsThePause) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     for (int round = 0; round < 40; ++round) {
@@ -316,7 +333,7 @@ TEST(MainWindow, StopAtUltraHighAlwaysShowsThePause) {
     setSpeed(IDM_SPEED_NORMAL);
 }
 
-TEST(MainWindow, RunsToTheHalt) {
+TEST_F(MainWindow, RunsToTheHalt) {
     dropAndWait(fixture("walking", WALKING_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
@@ -335,7 +352,7 @@ TEST(MainWindow, RunsToTheHalt) {
     setSpeed(IDM_SPEED_NORMAL);
 }
 
-TEST(MainWindow, HaltInSingleStepWaitsForTheNextStep) {
+TEST_F(MainWindow, HaltInSingleStepWaitsForTheNextStep) {
     dropAndWait(fixture("one_write", ONE_WRITE_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     for (int steps = 0; phase != PHASE_HALT; ++steps) {
@@ -355,14 +372,14 @@ TEST(MainWindow, HaltInSingleStepWaitsForTheNextStep) {
     setSpeed(IDM_SPEED_NORMAL);
 }
 
-TEST(MainWindow, LoadDuringARunEndsTheOldRun) {
+TEST_F(MainWindow, LoadDuringARunEndsTheOldRun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil(runningOnScreen));
 
     std::string next = fixture("long", LONG_MACHINE);
     PostMessageA(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({next})), 0);
-    ASSERT_TRUE(pumpUntil([&] { return std::string(pathBuffer) == next && loadedOnScreen(); }));
+    ASSERT_TRUE(pumpUntil([&] { return chosenPath() == next && loadedOnScreen(); }));
     EXPECT_FALSE(interpreterThreadAlive());
     EXPECT_EQ(threadState.load(), THREAD_NONE);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
@@ -372,7 +389,7 @@ TEST(MainWindow, LoadDuringARunEndsTheOldRun) {
     EXPECT_TRUE(loadedOnScreen());
 }
 
-TEST(MainWindow, SpeedCommandsGrayTheirItemAndSetTheDelay) {
+TEST_F(MainWindow, SpeedCommandsGrayTheirItemAndSetTheDelay) {
     struct Expected {
         int command;
         const char* text;
@@ -392,7 +409,7 @@ TEST(MainWindow, SpeedCommandsGrayTheirItemAndSetTheDelay) {
     }
 }
 
-TEST(MainWindow, TheDelayChangesDuringARun) {
+TEST_F(MainWindow, TheDelayChangesDuringARun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_LOW);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
@@ -411,7 +428,7 @@ TEST(MainWindow, TheDelayChangesDuringARun) {
     setSpeed(IDM_SPEED_NORMAL);
 }
 
-TEST(MainWindow, UnknownCommandsDoNothing) {
+TEST_F(MainWindow, UnknownCommandsDoNothing) {
     dropAndWait(fixture("walking", WALKING_MACHINE));
     uint32_t steps = shownSteps;
     for (int id : {0, 40004, 40009, 126, 2, 65535}) {
@@ -426,7 +443,7 @@ TEST(MainWindow, UnknownCommandsDoNothing) {
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
 }
 
-TEST(MainWindow, VersionBoxShowsTheVersion) {
+TEST_F(MainWindow, VersionBoxShowsTheVersion) {
     std::atomic<bool> closed{false};
     std::string seenText;
     std::thread watcher = watchFor(
@@ -449,7 +466,7 @@ TEST(MainWindow, VersionBoxShowsTheVersion) {
     EXPECT_EQ(seenText, "tapewright ver 0.6");
 }
 
-TEST(MainWindow, CancelledOpenDialogChangesNothing) {
+TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
     std::string path = fixture("walking", WALKING_MACHINE);
     dropAndWait(path);
     uint32_t steps = shownSteps;
@@ -460,7 +477,7 @@ TEST(MainWindow, CancelledOpenDialogChangesNothing) {
             HWND dialog = FindWindowA(nullptr, DIALOG_TITLE);
             if (dialog == nullptr || !IsWindowVisible(dialog)) return false;
             for (HWND edit : childrenOfClass(dialog, "Edit")) {
-                char text[PATH_BUFFER_SIZE];
+                char text[MAX_PATH * 4];
                 GetWindowTextA(edit, text, sizeof text);
                 if (text[0]) initialName = text;
             }
@@ -475,13 +492,13 @@ TEST(MainWindow, CancelledOpenDialogChangesNothing) {
     // cancelling loads nothing.
     ASSERT_FALSE(initialName.empty());
     EXPECT_EQ(path.substr(path.size() - initialName.size()), initialName);
-    EXPECT_EQ(std::string(pathBuffer), path);
+    EXPECT_EQ(chosenPath(), path);
     pumpFor(200);
     EXPECT_EQ(shownSteps, steps);
     EXPECT_TRUE(loadedOnScreen());
 }
 
-TEST(MainWindow, OpenDialogLoadsTheChosenFile) {
+TEST_F(MainWindow, OpenDialogLoadsTheChosenFile) {
     std::string path = fixture("long", LONG_MACHINE);
     std::atomic<bool> closed{false};
     std::thread watcher = watchFor(
@@ -501,12 +518,12 @@ TEST(MainWindow, OpenDialogLoadsTheChosenFile) {
     watcher.join();
     EXPECT_TRUE(closed);
     EXPECT_TRUE(pumpUntil(loadedOnScreen));
-    EXPECT_EQ(std::string(pathBuffer), path);
+    EXPECT_EQ(chosenPath(), path);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
 }
 
-// The last two tests end the message loop: first by the exit command, then by closing.
-TEST(MainWindow, ExitDuringARunEndsTheLoop) {
+// Ending the message loop: by the exit command, and by closing the window.
+TEST_F(MainWindow, ExitDuringARunEndsTheLoop) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
@@ -521,7 +538,7 @@ TEST(MainWindow, ExitDuringARunEndsTheLoop) {
     setSpeed(IDM_SPEED_NORMAL);
 }
 
-TEST(MainWindow, ClosingTheWindowEndsTheLoop) {
+TEST_F(MainWindow, ClosingTheWindowEndsTheLoop) {
     HWND w = theWindow();
     PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(runLoopWithWatchdog(), 0);
