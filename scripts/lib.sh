@@ -18,8 +18,20 @@ tw_on_exit() {
 trap tw_on_exit EXIT
 trap 'exit 130' INT TERM
 
+# How a command runs as root: directly as root, through sudo for another user when
+# sudo is there; otherwise tw_as_root says exactly what to run and stops.
+tw_as_root() {
+  if (( EUID == 0 )); then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    tw_die "this needs root and there is no sudo here; run as root: $*"
+  fi
+}
+
 tw_apt() {
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 -q "$@" </dev/null
+  tw_as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 -q "$@" </dev/null
 }
 
 # tw_missing_packages PKG...: prints the packages dpkg does not list as installed.
@@ -37,17 +49,17 @@ tw_install_packages() {
   local missing
   mapfile -t missing < <(tw_missing_packages "$@")
   if (( ${#missing[@]} == 0 )); then
-    tw_log "all ${#} needed packages are installed"
+    if (( $# == 1 )); then tw_log "the needed package $1 is installed"; else tw_log "all $# needed packages are installed"; fi
     return 0
   fi
   tw_log "missing packages: ${missing[*]}"
-  if (( EUID != 0 )); then
-    tw_die "cannot install them without root: run this script as root (sudo bash $0) or install them yourself: apt-get install ${missing[*]}"
+  if (( EUID != 0 )) && ! command -v sudo >/dev/null; then
+    tw_die "cannot install them without root, and there is no sudo here; as root run: apt-get install ${missing[*]} (for wine32:i386 first: dpkg --add-architecture i386 && apt-get update)"
   fi
   if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
      ! dpkg --print-foreign-architectures | grep -qx i386; then
     tw_log "adding the i386 architecture (for wine32:i386)"
-    dpkg --add-architecture i386 || tw_die "dpkg --add-architecture i386 failed"
+    tw_as_root dpkg --add-architecture i386 || tw_die "dpkg --add-architecture i386 failed"
   fi
   tw_log "running apt-get update"
   tw_apt update || tw_die "apt-get update failed (network or sources.list?)"
@@ -58,23 +70,28 @@ tw_install_packages() {
   tw_log "installed"
 }
 
-# The program's texts are CP932; Wine takes the ANSI code page from the locale, so
-# ja_JP.UTF-8 must exist (LC_ALL is set too, which Wine honours even without it).
-tw_ensure_japanese_locale() {
-  if locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then return 0; fi
-  if (( EUID != 0 )); then
-    tw_log "note: locale ja_JP.UTF-8 is not generated (needs root); relying on LC_ALL"
+# tw_ensure_locale NAME: generates the locale NAME (for instance ja_JP.UTF-8) unless it
+# exists. Wine takes the ANSI code page from the locale: ja_JP.UTF-8 gives 932. The
+# package locales must be installed.
+tw_ensure_locale() {
+  local name=$1 pattern
+  pattern=$(printf '%s' "${name%%.*}" | sed 's/\./\\./g')
+  if locale -a 2>/dev/null | grep -qix "${pattern}\.utf-\?8"; then return 0; fi
+  if (( EUID != 0 )) && ! command -v sudo >/dev/null; then
+    tw_log "note: locale $name is not generated (needs root); relying on LC_ALL"
     return 0
   fi
-  tw_install_packages locales
-  tw_log "generating the locale ja_JP.UTF-8"
-  if grep -q '^# *ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    sed -i 's/^# *ja_JP.UTF-8 UTF-8/ja_JP.UTF-8 UTF-8/' /etc/locale.gen
-  elif ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-    echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
+  tw_log "generating the locale $name"
+  if grep -q "^# *$name UTF-8" /etc/locale.gen 2>/dev/null; then
+    tw_as_root sed -i "s/^# *$name UTF-8/$name UTF-8/" /etc/locale.gen
+  elif ! grep -q "^$name UTF-8" /etc/locale.gen 2>/dev/null; then
+    echo "$name UTF-8" | tw_as_root tee -a /etc/locale.gen >/dev/null
   fi
-  locale-gen </dev/null >/dev/null || tw_die "locale-gen failed"
+  tw_as_root locale-gen </dev/null >/dev/null || tw_die "locale-gen failed"
 }
+
+# The program's texts are CP932, and the window tests run under code page 932.
+tw_ensure_japanese_locale() { tw_ensure_locale ja_JP.UTF-8; }
 
 # The environment every Wine run gets: Japanese locale (ANSI code page 932), quiet
 # debug channels, and no Mono/Gecko installer dialogs that would wait for a click.

@@ -12,7 +12,7 @@ if [[ ${1:-} != --launch ]]; then
     fonts-ipafont-gothic locales xvfb xauth x11-utils
   tw_ensure_japanese_locale
   if [[ -d build-win32 && ! -w build-win32 ]]; then
-    tw_die "build-win32 belongs to another user (made by a run as root?): remove it or run: sudo bash scripts/run.sh"
+    tw_die "build-win32 belongs to another user (made by a run as root?): remove it, or run bash scripts/run.sh as that user"
   fi
   TW_STAGE="building tapewright.exe in build-win32"
   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
