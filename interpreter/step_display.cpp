@@ -23,7 +23,8 @@ namespace {
 
 constexpr int32_t MAX_PROGRAM_TEXT = PROGRAM_TEXT_SIZE - 1;
 // At a zero delay the clock is read once every this many steps, to yield the
-// processor about once a millisecond.
+// processor about once a millisecond; as often, the texts of a step are published
+// while a paint is pending, so that it shows a step at most this many steps old.
 constexpr uint32_t CLOCK_CHECK_STEPS = 4096;
 
 // The image of the last displayed step and where each token stands in it. Offsets are
@@ -49,6 +50,7 @@ StepChanges changesOfLastStep{{}, 0, true};
 int32_t lastShownPos = 0;
 uint32_t stepsSinceClock = 0;
 uint64_t lastYieldMs = 0;
+bool refreshDue = false;
 platform::Wake pauseWake;
 // The fresh render of renderTapeImage, which grows to the longest image seen.
 std::string freshImage;
@@ -271,6 +273,7 @@ void takeDelay() {
     // that other threads run, without a system call per step.
     if (++stepsSinceClock < CLOCK_CHECK_STEPS) return;
     stepsSinceClock = 0;
+    refreshDue = true;
     uint64_t now = platform::monotonicMs();
     if (now != lastYieldMs) {
         lastYieldMs = now;
@@ -346,7 +349,11 @@ void showStep(Display& display, const TokenNode* node) {
     if (!repaintPending.load(std::memory_order_acquire)) {
         publishStep();
         published = askForRepaint(display);
+    } else if (refreshDue) {
+        publishStep();
+        published = true;
     }
+    refreshDue = false;
     pause(display, published, modeShown);
 }
 
@@ -379,6 +386,7 @@ void resetStepDisplayForTests() {
     changesOfLastStep = StepChanges{{}, 0, true};
     lastShownPos = 0;
     stepsSinceClock = 0;
+    refreshDue = false;
     stepDelayMs.store(100);
     shownSteps.store(0);
     repaintPending.store(false);

@@ -127,8 +127,10 @@ bool registerMainClass(HINSTANCE instance) {
 }
 
 HWND createMainWindow(HINSTANCE instance) {
-    HWND window = CreateWindowExW(WS_EX_OVERLAPPEDWINDOW | WS_EX_ACCEPTFILES, CLASS_NAME,
-                                  WINDOW_TITLE, WS_VISIBLE | WS_OVERLAPPEDWINDOW, layout::WINDOW_X,
+    // The paint's erase leaves the buttons and the status bar alone, so that they stay
+    // drawn while the lines are painted frame after frame.
+    HWND window = CreateWindowExW(WS_EX_OVERLAPPEDWINDOW | WS_EX_ACCEPTFILES, CLASS_NAME, WINDOW_TITLE,
+                                  WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, layout::WINDOW_X,
                                   layout::WINDOW_Y, layout::WINDOW_WIDTH, layout::WINDOW_HEIGHT,
                                   nullptr, nullptr, instance, nullptr);
     if (window != nullptr) {
