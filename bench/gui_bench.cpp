@@ -1,16 +1,19 @@
 // Figures of the real main window (run under Wine in Xvfb by scripts/bench.sh --gui):
-// displayed steps and repaints per second at UltraHigh, the wall time of the worked
-// example at Normal against its ideal, and the CPU time taken while paused for 10 s.
+// displayed steps, WM_PAINT messages and drawn frames per second at UltraHigh, how soon
+// a paused run acts on step, start and a load's exit request, and the wall time of
+// examples/skip_ones.txt at Normal against its ideal.
 #include <windows.h>
 
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
@@ -24,28 +27,37 @@ using Clock = std::chrono::steady_clock;
 
 HWND window = nullptr;
 WNDPROC shellProc = nullptr;
-long paints = 0;
+long paintMessages = 0;
+long framesDrawn = 0;
+uint32_t lastDrawnStep = 0;
 
-// Counts the paints the window handles, then lets the shell handle the message.
+// Counts the paint messages the window handles and the paints that drew a new step.
 LRESULT CALLBACK countingProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PAINT) ++paints;
-    return CallWindowProcA(shellProc, w, message, wParam, lParam);
+    LRESULT result = CallWindowProcW(shellProc, w, message, wParam, lParam);
+    if (message == WM_PAINT) {
+        ++paintMessages;
+        if (paintedTexts().step != lastDrawnStep) {
+            lastDrawnStep = paintedTexts().step;
+            ++framesDrawn;
+        }
+    }
+    return result;
 }
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double msSince(Clock::time_point start) { return secondsSince(start) * 1000.0; }
+
 // Handles messages as the program's own loop does, blocking while there are none,
 // until condition holds or seconds have passed.
 bool pumpUntil(const std::function<bool()>& condition, double seconds) {
     auto start = Clock::now();
     for (;;) {
-        // At UltraHigh a paint is always due, so the queue is never empty: the time is
-        // checked after every message.
         MSG message;
-        while (secondsSince(start) < seconds && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            DispatchMessageA(&message);
+        while (secondsSince(start) < seconds && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
             if (condition()) return true;
         }
         if (condition()) return true;
@@ -56,90 +68,122 @@ bool pumpUntil(const std::function<bool()>& condition, double seconds) {
     }
 }
 
-std::string writeMachine(const char* name, const std::string& text) {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    std::string path = std::string(folder) + "tapewright_bench_" + name + ".txt";
-    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+std::wstring writeMachine(const wchar_t* name, const std::string& text) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring path = std::wstring(folder) + L"tapewright_bench_" + name + L".txt";
+    if (FILE* file = _wfopen(path.c_str(), L"wb")) {
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
     }
     return path;
 }
 
-// A drop as the shell delivers it, then the wait until the load has happened.
-void drop(const std::string& path) {
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
-    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
-    files->pFiles = sizeof(DROPFILES);
-    files->fWide = FALSE;
-    std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), path.c_str(), path.size() + 1);
-    GlobalUnlock(memory);
-    PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-    pumpUntil([] { return phase.load() == PHASE_TAPE_LOADED && runMode.load() == RUN_PAUSED; }, 10);
+void load(const std::wstring& path) {
+    loadFileAt(window, path.c_str());
+    pumpUntil([] { return false; }, 0.05);
 }
 
-void command(int id) { SendMessageA(window, WM_COMMAND, id, 0); }
+void command(int id) { SendMessageW(window, WM_COMMAND, id, 0); }
 
-double processCpuSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto ticks = [](const FILETIME& t) {
-        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;
+void printLatencies(const char* what, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    std::printf("%s: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms (%zu samples)\n", what,
+                ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back(), ms.size());
+    std::fflush(stdout);
+}
+
+// A never-halting run that is paused past its fixed pause.
+void pausedRun(const std::wstring& path) {
+    command(IDM_SPEED_ULTRAHIGH);
+    load(path);
+    command(ID_BUTTON_START);
+    pumpUntil([] { return phase.load() == PHASE_HEAD_TO_START; }, 10);
+    command(ID_BUTTON_STOP);
+    pumpUntil([] { return false; }, 0.02);
+}
+
+// How soon a paused run acts on step, start and a load, each sent at a spread moment
+// after the pause began; the window's thread waits for the run's next display spinning.
+void pausedReactions(const std::wstring& path) {
+    std::vector<double> step, start, loads;
+    pausedRun(path);
+    for (int i = 0; i < 100; ++i) {
+        pumpUntil([] { return false; }, 0.002 + (i % 10) * 0.001);
+        uint32_t from = shownSteps.load();
+        auto begin = Clock::now();
+        command(ID_BUTTON_STEP);
+        while (shownSteps.load() == from) {
+        }
+        step.push_back(msSince(begin));
+        pumpUntil([] { return runMode.load() == RUN_PAUSED; }, 1);
+
+        from = shownSteps.load();
+        begin = Clock::now();
+        command(ID_BUTTON_START);
+        while (shownSteps.load() == from) {
+        }
+        start.push_back(msSince(begin));
+        command(ID_BUTTON_STOP);
+        pumpUntil([] { return false; }, 0.005);
+
+        // A load's first step: its exit request, until the paused thread has ended.
+        begin = Clock::now();
+        endPreviousThread();
+        loads.push_back(msSince(begin));
+        pausedRun(path);
+    }
+    printLatencies("Paused run acting on step", step);
+    printLatencies("Paused run acting on start", start);
+    printLatencies("Paused run ended by a load", loads);
 }
 
 }  // namespace
 
 int main() {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!registerMainClass(instance) || (window = createMainWindow(instance)) == nullptr) {
         std::printf("no window\n");
         return 1;
     }
     shellProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingProc)));
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingProc)));
     pumpUntil([] { return false; }, 0.5);
 
-    std::string endless = "q0,1,1,q0//q0,1";
-    std::string endlessPath = writeMachine("endless", endless);
-    std::string examplePath = writeMachine("example", "q0,1,R,q0//q0,1,1");
+    std::wstring endlessPath = writeMachine(L"endless", "q0,1,1,q0//q0,1");
+    std::wstring skipOnesPath = writeMachine(L"skip_ones", "q0,1,R,q0//q0,1,1");
 
     // UltraHigh: a run that never halts, measured for 5 s after its fixed pause.
     command(IDM_SPEED_ULTRAHIGH);
-    drop(endlessPath);
+    load(endlessPath);
     command(ID_BUTTON_START);
     pumpUntil([] { return shownSteps.load() > 40; }, 10);
     uint32_t stepsBefore = shownSteps.load();
-    long paintsBefore = paints;
+    long messagesBefore = paintMessages;
+    long framesBefore = framesDrawn;
     auto start = Clock::now();
     pumpUntil([] { return false; }, 5);
     double span = secondsSince(start);
-    std::printf("UltraHigh: %.0f displayed steps/s, %.0f repaints/s (over %.1f s)\n",
-                (shownSteps.load() - stepsBefore) / span, (paints - paintsBefore) / span, span);
+    std::printf("UltraHigh: %.0f displayed steps/s, %.0f frames drawn/s, %.0f WM_PAINT/s (over %.1f s)\n",
+                (shownSteps.load() - stepsBefore) / span, (framesDrawn - framesBefore) / span,
+                (paintMessages - messagesBefore) / span, span);
+    std::fflush(stdout);
 
-    // Normal: the worked example from start to its halt.
+    pausedReactions(endlessPath);
+
+    // Normal: examples/skip_ones.txt from start to its halt.
     command(IDM_SPEED_NORMAL);
-    drop(examplePath);
-    uint32_t exampleFrom = shownSteps.load();
+    load(skipOnesPath);
+    uint32_t runFrom = shownSteps.load();
     start = Clock::now();
     command(ID_BUTTON_START);
     pumpUntil([] { return !interpreterThreadAlive(); }, 60);
     double wall = secondsSince(start);
-    uint32_t displays = shownSteps.load() - exampleFrom;
+    uint32_t displays = shownSteps.load() - runFrom;
     double ideal = displays * 0.100 + 0.100;
     std::printf("Normal: %u displays in %.3f s, ideal %.3f s (%+.1f%%)\n", displays, wall, ideal,
                 (wall / ideal - 1) * 100);
-
-    // Paused: the first step of a run, then 10 s of waiting with the window's loop.
-    drop(endlessPath);
-    command(ID_BUTTON_STEP);
-    pumpUntil([] { return runMode.load() == RUN_PAUSED && shownSteps.load() > 0; }, 10);
-    double cpuBefore = processCpuSeconds();
-    start = Clock::now();
-    pumpUntil([] { return false; }, 10);
-    std::printf("Paused: %.3f s CPU in %.1f s\n", processCpuSeconds() - cpuBefore, secondsSince(start));
+    std::fflush(stdout);
 
     quitRunControl();
     DestroyWindow(window);

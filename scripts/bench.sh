@@ -3,7 +3,8 @@
 #   scripts/bench.sh                  all benchmarks
 #   scripts/bench.sh --benchmark_filter=ShowStep   any Google Benchmark options
 #   scripts/bench.sh --gui            the real window's figures, cross-built and run
-#                                     under Wine in a private Xvfb
+#                                     under Wine in a private Xvfb, with real X clicks
+#   scripts/bench.sh --trace          displays per second of tapewright-trace (headless)
 # Environment: TAPEWRIGHT_BENCH_BUILD (build folder, default build-bench),
 # TAPEWRIGHT_BENCH_WIN32_BUILD (default build-bench-win32), TAPEWRIGHT_WINEPREFIX.
 # For steady figures run it on an otherwise idle machine; docs/performance.md lists
@@ -15,11 +16,28 @@ cd "$TW_REPO"
 if [[ ${1:-} == --gui ]]; then
   build=${TAPEWRIGHT_BENCH_WIN32_BUILD:-build-bench-win32}
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target tapewright_gui_bench
+  cmake --build "$build" -j"$(nproc)" --target tapewright_gui_bench tapewright tapewright_probe
   tw_wine_env
   tw_start_xvfb
   tw_wine_prefix "${TAPEWRIGHT_WINEPREFIX:-$TW_REPO/.wine-prefix}"
-  timeout 300 wine "$build/bench/tapewright_gui_bench.exe"
+  timeout 300 wine "$build/bench/tapewright_gui_bench.exe" | tr -d '\r'
+  sh bench/gui_window.sh "$build/shell/tapewright.exe" "$build/tests/gui/tapewright_probe.exe"
+  exit
+fi
+
+if [[ ${1:-} == --trace ]]; then
+  build=${TAPEWRIGHT_BENCH_BUILD:-build-bench}
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target tapewright-trace
+  machine=$(mktemp)
+  trap 'rm -f "$machine"; tw_on_exit' EXIT
+  printf 'q0,1,1,q0//q0,1' >"$machine"
+  for run in 1 2 3; do
+    start=$(date +%s%N)
+    "$build/tools/tapewright-trace" --max-displays 10000000 "$machine" >/dev/null || true
+    end=$(date +%s%N)
+    awk -v ns=$((end - start)) 'BEGIN { printf "tapewright-trace: 10,000,000 displays in %.3f s, %.0f displays/s\n", ns / 1e9, 1e7 / (ns / 1e9) }'
+  done
   exit
 fi
 

@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh               fuzzes until interrupted (Ctrl-C)
 # Extra arguments after -- go to libFuzzer. Environment: TAPEWRIGHT_FUZZ_BUILD (build
 # folder, default build-fuzz), TAPEWRIGHT_FUZZ_CORPUS (working corpus, default
-# fuzz-corpus), TAPEWRIGHT_FUZZ_JOBS (parallel fuzzing processes, default 1).
+# fuzz-corpus), TAPEWRIGHT_FUZZ_JOBS (parallel fuzzing processes, default: one per core).
 # A crash leaves its input in <build>/artifacts/; add it to tests/bad-inputs/ with its
 # expected result.
 set -euo pipefail
@@ -25,7 +25,7 @@ done
 
 build=${TAPEWRIGHT_FUZZ_BUILD:-build-fuzz}
 corpus=${TAPEWRIGHT_FUZZ_CORPUS:-fuzz-corpus}
-jobs=${TAPEWRIGHT_FUZZ_JOBS:-1}
+jobs=${TAPEWRIGHT_FUZZ_JOBS:-$(nproc)}
 command -v clang++ >/dev/null || tw_die "clang++ not found: apt-get install clang libclang-rt-14-dev"
 
 tw_log "building the fuzz target in $build"

@@ -5,11 +5,13 @@
 //   probe wait-running     wait until only stop is enabled
 //   probe stop-center      print the screen coordinates of the stop button's centre
 //   probe window-rect      print the window's frame as WIDTHxHEIGHT+LEFT+TOP
+//   probe control-rect ID  print the control ID's rectangle on the screen, the same way
 //   probe wait-halt        wait until the halt is shown with all buttons disabled
 //   probe wait-match       wait until the narration says a rule's value matched
 //   probe wait-paused MS   print "ready", then wait up to MS for the paused buttons;
 //                          print the Unix time in ms when seen, then check that the
-//                          narration stays the same for half a second
+//                          narration, once the last frame has settled, stays the same
+//                          for half a second
 // Exit code 0 on success, 1 on a failed check or a missed deadline.
 #include <windows.h>
 
@@ -128,6 +130,9 @@ int waitPaused(HWND window, DWORD ms) {
     }
     std::printf("paused %lld\n", unixTimeMs());
     std::fflush(stdout);
+    // A paint that came between the stop and the run's pause may show the step before
+    // the paused one for a frame; the next frame shows the paused step.
+    Sleep(100);
     std::string text = narration(window);
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 500) {
@@ -164,9 +169,10 @@ int main(int argc, char** argv) {
         std::printf("%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
         return 0;
     }
-    if (what == "window-rect") {
+    if (what == "window-rect" || (what == "control-rect" && argc == 3)) {
+        HWND target = what == "window-rect" ? window : GetDlgItem(window, std::atoi(argv[2]));
         RECT r;
-        GetWindowRect(window, &r);
+        if (target == nullptr || !GetWindowRect(target, &r)) return 1;
         std::printf("%ldx%ld+%ld+%ld\n", r.right - r.left, r.bottom - r.top, r.left, r.top);
         return 0;
     }
