@@ -47,7 +47,7 @@ void setStatusPart(int part, const char* text) {
     SendMessageW(mainControls().statusBar, SB_SETTEXTW, part, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
-// Part 1, then part 0; a phase without a narration leaves part 0 as it was.
+// Status part 1, then part 0; a phase without a narration leaves part 0 as it was.
 void paintStatusParts(const ShownTexts& texts) {
     char text[COMPOSED_TEXT_SIZE];
     formatMachineStatus(texts.stateText, texts.valueText, text);

@@ -325,7 +325,7 @@ TEST_F(MainWindow, StopAtUltraHighAlwaysShowsThePause) {
         SCOPED_TRACE(round);
         uint32_t before = shownSteps;
         ASSERT_EQ(command(ID_BUTTON_START), 0);
-        // Running for real: the paused thread has noticed the start (within its 10 ms poll).
+        // Running for real: the paused thread has noticed the start.
         ASSERT_TRUE(pumpUntil([&] { return runningOnScreen() && shownSteps > before + 5; }));
         ASSERT_EQ(command(ID_BUTTON_STOP), 0);
         ASSERT_TRUE(pumpUntil(pausedOnScreen, 5000));
