@@ -255,16 +255,19 @@ test('the keys and the start and stop buttons drive the run', async () => {
     // Space starts at Normal: only stop is enabled while it runs, and stepping back
     // waits for the stop. A focused button must not take the space as a click too.
     await page.focus('#step');
+    const started = Date.now();
     await page.keyboard.press('Space');
     now = await snapshot(page);
     assert.deepEqual(now.buttons, { start: false, stop: true, step: false, back: false });
     await page.keyboard.press('ArrowLeft');
     await new Promise((resolve) => setTimeout(resolve, 450));
     await page.keyboard.press('Space');
+    const ran = Date.now() - started;
     now = await snapshot(page);
     assert.deepEqual(now.buttons, { start: true, stop: false, step: true, back: true });
     const shown = Number(now.counter.split(' ')[1]);
-    assert.ok(shown >= 2 && shown <= 7, `about 4 displays at 100 ms in 450 ms, got ${shown}`);
+    assert.ok(shown >= 1 && shown <= Math.ceil(ran / 100) + 1,
+      `a display each 100 ms: ${shown} displays in ${ran} ms`);
     compareTexts(now, expected.displays[shown], 'after the stop');
 
     // The window's buttons by mouse.
@@ -286,15 +289,19 @@ test('the speeds: their status texts and their pace', async () => {
       await labels[row].click();
       assert.equal((await snapshot(page)).speed, text);
     }
-    // Low: 200 ms a display; High: 50 ms. Generous bounds, for a loaded machine.
-    for (const [row, low, high] of [[3, 2, 8], [1, 6, 24]]) {
+    // Low: 200 ms a display; High: 50 ms. Never faster than the delay; the lower bound
+    // is generous, for a loaded machine.
+    for (const [row, delay] of [[3, 200], [1, 50]]) {
       await page.keyboard.press('Home');
       await labels[row].click();
+      const started = Date.now();
       await page.click('#start');
       await new Promise((resolve) => setTimeout(resolve, 1000));
       await page.click('#stop');
+      const ran = Date.now() - started;
       const shown = Number((await snapshot(page)).counter.split(' ')[1]);
-      assert.ok(shown >= low && shown <= high, `${SPEED_TEXTS[row]}: ${shown} displays in 1 s`);
+      assert.ok(shown >= Math.floor(ran / delay / 3) && shown <= Math.ceil(ran / delay) + 1,
+        `${SPEED_TEXTS[row]}: ${shown} displays in ${ran} ms`);
     }
     assert.deepEqual(page.errors, []);
   } finally {
