@@ -55,14 +55,18 @@ struct Recording {
     std::vector<TextEvent> states;
     std::vector<TextEvent> values;
     uint32_t count = 0;
+    uint32_t lastStep = 0;  // shownSteps of the last display
 
     void take(const ShownTexts& texts);
-    void takeTokens();
+    void takeTokens(bool everyToken);
 };
 
 void Recording::take(const ShownTexts& texts) {
     ++count;
-    takeTokens();
+    // A display that follows one never seen must compare every token: the changes of
+    // the steps in between are not in lastStepChanges.
+    takeTokens(count > 1 && texts.step != lastStep + 1);
+    lastStep = texts.step;
     phases += static_cast<char>(texts.phase >= 0 && texts.phase < 26 ? 'A' + texts.phase : '~');
     int32_t move = texts.pos - lastPos;
     if (move >= MOVE_MIN && move <= MOVE_MAX) {
@@ -76,7 +80,7 @@ void Recording::take(const ShownTexts& texts) {
 }
 
 // The token texts that the display took from the list, against those recorded so far.
-void Recording::takeTokens() {
+void Recording::takeTokens(bool everyToken) {
     if (count == 1) {
         for (TokenNode* node = tokenList.head->next; node != tokenList.tail; node = node->next) {
             firstTokens.emplace_back(node->text);
@@ -92,7 +96,7 @@ void Recording::takeTokens() {
         }
     };
     const StepChanges& changes = lastStepChanges();
-    if (changes.all) {
+    if (changes.all || everyToken) {
         for (TokenNode* node = tokenList.head->next; node != tokenList.tail; node = node->next) {
             compare(node);
         }
