@@ -33,12 +33,8 @@ constexpr int MOVE_ZERO = 'm';
 constexpr int MOVE_MIN = 'a' - MOVE_ZERO;
 constexpr int MOVE_MAX = 'z' - MOVE_ZERO;
 
+// A text that changed at a display: a token's (at pos), the state's or the value's.
 struct TextEvent {
-    uint32_t display;
-    std::string text;
-};
-
-struct TokenEvent {
     uint32_t display;
     int32_t pos;
     std::string text;
@@ -51,7 +47,7 @@ struct Recording {
     std::string phases;                    // one letter per display
     std::string moves;
     int32_t lastPos = 0;
-    std::vector<TokenEvent> tokenChanges;
+    std::vector<TextEvent> tokenChanges;
     std::vector<TextEvent> states;
     std::vector<TextEvent> values;
     uint32_t count = 0;
@@ -75,8 +71,12 @@ void Recording::take(const ShownTexts& texts) {
         moves += '#' + std::to_string(texts.pos) + ';';
     }
     lastPos = texts.pos;
-    if (states.empty() || states.back().text != texts.stateText) states.push_back({count, texts.stateText});
-    if (values.empty() || values.back().text != texts.valueText) values.push_back({count, texts.valueText});
+    if (states.empty() || states.back().text != texts.stateText) {
+        states.push_back({count, 0, texts.stateText});
+    }
+    if (values.empty() || values.back().text != texts.valueText) {
+        values.push_back({count, 0, texts.valueText});
+    }
 }
 
 // The token texts that the display took from the list, against those recorded so far.
@@ -117,14 +117,15 @@ void appendJsonEscape(std::string& out, unsigned value) {
     out += hex[value & 0x0F];
 }
 
-void appendByteString(std::string& out, const std::string& bytes) {
+void appendJsonString(std::string& out, const std::string& text, bool bytes) {
     out += '"';
-    for (char c : bytes) {
+    for (char c : text) {
         unsigned char byte = static_cast<unsigned char>(c);
         if (byte == '"' || byte == '\\') {
             out += '\\';
             out += c;
-        } else if (byte < 0x20 || byte >= 0x7F || byte == '<' || byte == '>' || byte == '&') {
+        } else if (byte < 0x20 || (bytes && byte >= 0x7F) || byte == '<' || byte == '>' ||
+                   byte == '&') {
             appendJsonEscape(out, byte);
         } else {
             out += c;
@@ -133,20 +134,12 @@ void appendByteString(std::string& out, const std::string& bytes) {
     out += '"';
 }
 
+void appendByteString(std::string& out, const std::string& bytes) {
+    appendJsonString(out, bytes, true);
+}
+
 void appendUtf8String(std::string& out, const std::string& utf8) {
-    out += '"';
-    for (char c : utf8) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == '<' || byte == '>' || byte == '&') {
-            appendJsonEscape(out, byte);
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
+    appendJsonString(out, utf8, false);
 }
 
 void appendHtmlEscaped(std::string& out, const std::string& utf8) {
@@ -176,28 +169,14 @@ void appendPieces(std::string& out, const TextPiece* pieces, int count) {
 
 // Events as a flat list: the display's distance from the previous event's, then the
 // event's fields.
-void appendTextEvents(std::string& out, const std::vector<TextEvent>& events) {
+void appendEvents(std::string& out, const std::vector<TextEvent>& events, bool withPos) {
     out += '[';
     uint32_t previous = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (i != 0) out += ',';
         out += std::to_string(events[i].display - previous);
         out += ',';
-        appendByteString(out, events[i].text);
-        previous = events[i].display;
-    }
-    out += ']';
-}
-
-void appendTokenEvents(std::string& out, const std::vector<TokenEvent>& events) {
-    out += '[';
-    uint32_t previous = 0;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        if (i != 0) out += ',';
-        out += std::to_string(events[i].display - previous);
-        out += ',';
-        out += std::to_string(events[i].pos);
-        out += ',';
+        if (withPos) out += std::to_string(events[i].pos) + ',';
         appendByteString(out, events[i].text);
         previous = events[i].display;
     }
@@ -206,13 +185,15 @@ void appendTokenEvents(std::string& out, const std::vector<TokenEvent>& events) 
 
 void noteLeadBytes(std::set<unsigned char>& leads, const std::string& text) {
     for (char c : text) {
-        if (isCp932LeadByte(static_cast<unsigned char>(c))) leads.insert(static_cast<unsigned char>(c));
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (isCp932LeadByte(byte)) leads.insert(byte);
     }
 }
 
 // The decoding table: the Unicode of every byte alone, and of every pair that starts
 // with a lead byte found in the texts of this run (0 where the converter rejects it).
-void appendDecodingTable(std::string& out, Cp932Decoder& decoder, const std::set<unsigned char>& leads) {
+void appendDecodingTable(std::string& out, Cp932Decoder& decoder,
+                         const std::set<unsigned char>& leads) {
     out += "\"single\":[";
     for (int byte = 0; byte < 256; ++byte) {
         if (byte != 0) out += ',';
@@ -243,7 +224,8 @@ std::string baseName(const std::string& utf8Path) {
     return cut == std::string::npos ? utf8Path : utf8Path.substr(cut + 1);
 }
 
-std::string pageData(const Recording& rec, RunEnd end, uint32_t maxDisplays, const std::string& name) {
+std::string pageData(const Recording& rec, RunEnd end, uint32_t maxDisplays,
+                     const std::string& name) {
     std::string out;
     out.reserve(rec.phases.size() * 3 + 65536);
     std::set<unsigned char> leads;
@@ -253,7 +235,8 @@ std::string pageData(const Recording& rec, RunEnd end, uint32_t maxDisplays, con
     out += ",\"end\":\"";
     out += end == RunEnd::LIMIT ? "limit" : "halt";
     out += "\",\"maxDisplays\":" + std::to_string(maxDisplays);
-    out += ",\"widths\":[" + std::to_string(NARROW_PAGE_WIDTH) + ',' + std::to_string(WIDE_PAGE_WIDTH) + ']';
+    out += ",\"widths\":[" + std::to_string(NARROW_PAGE_WIDTH) + ',' +
+           std::to_string(WIDE_PAGE_WIDTH) + ']';
 
     // What the window shows after the load, before the first display.
     out += ",\"loaded\":{\"phase\":" + std::to_string(rec.loaded.phase);
@@ -277,13 +260,12 @@ std::string pageData(const Recording& rec, RunEnd end, uint32_t maxDisplays, con
     }
     out += "],\"phases\":\"" + rec.phases + "\",\"moves\":\"" + rec.moves + "\"";
     out += ",\"changes\":";
-    appendTokenEvents(out, rec.tokenChanges);
-    for (const TokenEvent& e : rec.tokenChanges) noteLeadBytes(leads, e.text);
+    appendEvents(out, rec.tokenChanges, true);
     out += ",\"states\":";
-    appendTextEvents(out, rec.states);
+    appendEvents(out, rec.states, false);
     out += ",\"values\":";
-    appendTextEvents(out, rec.values);
-    for (const auto* events : {&rec.states, &rec.values}) {
+    appendEvents(out, rec.values, false);
+    for (const auto* events : {&rec.tokenChanges, &rec.states, &rec.values}) {
         for (const TextEvent& e : *events) noteLeadBytes(leads, e.text);
     }
 
