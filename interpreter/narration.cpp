@@ -15,7 +15,7 @@ namespace {
 const char STATE_PIECE[] = "(state)";
 const char VALUE_PIECE[] = "(value)";
 
-constexpr int MAX_PIECES = 5;
+constexpr int MAX_PIECES = MAX_TEXT_PIECES;
 
 struct NarrationRow {
     const char* pieces[MAX_PIECES];  // run together in this order; null ends the row
@@ -114,6 +114,34 @@ bool formatNarration(int32_t phaseCode, const char* state, const char* value,
     }
     compose(pieces, MAX_PIECES, out);
     return true;
+}
+
+namespace {
+
+TextPiece pieceOf(const char* piece) {
+    if (piece == STATE_PIECE) return TextPiece{PIECE_STATE, nullptr};
+    if (piece == VALUE_PIECE) return TextPiece{PIECE_VALUE, nullptr};
+    return TextPiece{PIECE_TEXT, piece};
+}
+
+}  // namespace
+
+int narrationPieces(int32_t phaseCode, TextPiece (&out)[MAX_TEXT_PIECES]) {
+    if (phaseCode < PHASE_NO_INPUT || phaseCode > PHASE_HALT) return 0;
+    int count = 0;
+    for (const char* piece : NARRATIONS[phaseCode].pieces) {
+        if (piece == nullptr) break;
+        out[count++] = pieceOf(piece);
+    }
+    return count;
+}
+
+int machineStatusPieces(TextPiece (&out)[MAX_TEXT_PIECES]) {
+    out[0] = TextPiece{PIECE_TEXT, STATUS_PREFIX};
+    out[1] = TextPiece{PIECE_STATE, nullptr};
+    out[2] = TextPiece{PIECE_TEXT, VALUE_LABEL};
+    out[3] = TextPiece{PIECE_VALUE, nullptr};
+    return 4;
 }
 
 void resetNarrationForTests() { phase.store(PHASE_NO_INPUT); }

@@ -40,5 +40,22 @@ void formatMachineStatus(const char* state, const char* value, char (&out)[COMPO
 bool formatNarration(int32_t phaseCode, const char* state, const char* value,
                      char (&out)[COMPOSED_TEXT_SIZE]);
 
+// The pieces the two texts are composed of, for a front end that composes them itself
+// (the replay page): each text runs its pieces together, the state and the value in
+// their places, and cuts the whole to 255 bytes at a character boundary
+// (cp932CutLength).
+enum : int32_t { PIECE_TEXT = 0, PIECE_STATE = 1, PIECE_VALUE = 2 };
+struct TextPiece {
+    int32_t kind;
+    const char* text;  // the fixed text of a PIECE_TEXT, null otherwise
+};
+constexpr int MAX_TEXT_PIECES = 5;
+
+// The pieces of phaseCode's narration and their count; 0 for a code outside 0 to 18.
+int narrationPieces(int32_t phaseCode, TextPiece (&out)[MAX_TEXT_PIECES]);
+
+// The pieces of the machine status and their count.
+int machineStatusPieces(TextPiece (&out)[MAX_TEXT_PIECES]);
+
 // For tests: phase as at program start.
 void resetNarrationForTests();

@@ -11,6 +11,7 @@ TW_PACKAGES=(
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
   xvfb xauth xdotool imagemagick x11-utils fonts-ipafont-gothic locales
+  chromium
 )
 
 started=$SECONDS
@@ -31,6 +32,15 @@ build_and_test() {
 stage "packages"
 tw_install_packages "${TW_PACKAGES[@]}"
 tw_ensure_japanese_locale
+stage_done
+
+# The replay page's browser test drives chromium through the npm packages of tests/html.
+stage "npm packages of the replay page's browser test (tests/html)"
+if command -v npm >/dev/null; then
+  npm ci --prefix tests/html --no-audit --no-fund
+else
+  tw_log "note: npm not found; the replay page's browser test cannot run"
+fi
 stage_done
 
 stage "native build and tests (build)"

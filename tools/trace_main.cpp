@@ -1,4 +1,5 @@
-// tapewright-trace: runs, tokenizes or checks a machine file from the command line.
+// tapewright-trace: runs, tokenizes or checks a machine file from the command line, or
+// makes a replay page of its run.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 
 #include "machine/program_text.h"
 #include "platform/platform.h"
+#include "tools/html_replay.h"
 #include "tools/machine_check.h"
 #include "tools/trace_output.h"
 #include "tools/trace_run.h"
@@ -13,9 +15,10 @@
 namespace {
 
 const char USAGE[] =
-    "usage: tapewright-trace [--pages] [--max-displays N] FILE\n"
-    "       tapewright-trace --tokens FILE\n"
-    "       tapewright-trace --check FILE\n";
+    "usage: tapewright-trace [--pages] [--status] [--utf8] [--max-displays N] [-o OUT] FILE\n"
+    "       tapewright-trace --html [--max-displays N] [-o OUT] FILE\n"
+    "       tapewright-trace --tokens [--utf8] [-o OUT] FILE\n"
+    "       tapewright-trace --check [-o OUT] FILE\n";
 
 int usageError(const char* why) {
     std::fprintf(stderr, "tapewright-trace: %s\n%s", why, USAGE);
@@ -32,30 +35,38 @@ bool parseCount(const char* text, uint32_t* out) {
     return true;
 }
 
-enum Mode { MODE_RUN, MODE_TOKENS, MODE_CHECK };
+enum Mode { MODE_RUN, MODE_TOKENS, MODE_CHECK, MODE_HTML };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Mode mode = MODE_RUN;
-    bool withPages = false;
+    RunOptions run;
     bool countGiven = false;
-    uint32_t maxDisplays = 1000000;
     const char* path = nullptr;
+    const char* outPath = nullptr;
 
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--pages") == 0) {
-            withPages = true;
+            run.pages = true;
+        } else if (std::strcmp(arg, "--status") == 0) {
+            run.status = true;
+        } else if (std::strcmp(arg, "--utf8") == 0) {
+            run.utf8 = true;
         } else if (std::strcmp(arg, "--max-displays") == 0) {
-            if (i + 1 >= argc || !parseCount(argv[i + 1], &maxDisplays)) {
+            if (i + 1 >= argc || !parseCount(argv[i + 1], &run.maxDisplays)) {
                 return usageError("--max-displays needs a count of at least 1");
             }
             countGiven = true;
             ++i;
-        } else if (std::strcmp(arg, "--tokens") == 0 || std::strcmp(arg, "--check") == 0) {
-            if (mode != MODE_RUN) return usageError("give one of --tokens and --check");
-            mode = arg[2] == 't' ? MODE_TOKENS : MODE_CHECK;
+        } else if (std::strcmp(arg, "-o") == 0) {
+            if (i + 1 >= argc || outPath != nullptr) return usageError("-o needs one OUT file");
+            outPath = argv[++i];
+        } else if (std::strcmp(arg, "--tokens") == 0 || std::strcmp(arg, "--check") == 0 ||
+                   std::strcmp(arg, "--html") == 0) {
+            if (mode != MODE_RUN) return usageError("give one of --tokens, --check and --html");
+            mode = arg[2] == 't' ? MODE_TOKENS : arg[2] == 'c' ? MODE_CHECK : MODE_HTML;
         } else if (arg[0] == '-' && arg[1] == '-') {
             return usageError("unknown option");
         } else if (path == nullptr) {
@@ -65,8 +76,14 @@ int main(int argc, char** argv) {
         }
     }
     if (path == nullptr) return usageError("no FILE given");
-    if (mode != MODE_RUN && (withPages || countGiven)) {
-        return usageError("--pages and --max-displays belong to a run");
+    if (mode != MODE_RUN && (run.pages || run.status)) {
+        return usageError("--pages and --status belong to a run");
+    }
+    if ((mode == MODE_TOKENS || mode == MODE_CHECK) && countGiven) {
+        return usageError("--max-displays belongs to a run or --html");
+    }
+    if ((mode == MODE_HTML || mode == MODE_CHECK) && run.utf8) {
+        return usageError("--utf8 belongs to a run or --tokens");
     }
     // Read as a load reads it; a folder counts as a file that cannot be read.
     platform::FileStart file;
@@ -74,14 +91,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tapewright-trace: cannot open %s: %s\n", path, std::strerror(file.error));
         return EXIT_USAGE;
     }
+    if (outPath != nullptr && std::freopen(outPath, "wb", stdout) == nullptr) {
+        std::fprintf(stderr, "tapewright-trace: cannot write %s: %s\n", outPath, std::strerror(errno));
+        return EXIT_USAGE;
+    }
 
     prepareStdout();
     int status = EXIT_HALTED;
     switch (mode) {
-        case MODE_RUN: status = traceRun(file.bytes, withPages, maxDisplays); break;
-        case MODE_TOKENS: status = printTokens(file.bytes); break;
+        case MODE_RUN: status = traceRun(file.bytes, run); break;
+        case MODE_TOKENS: status = printTokens(file.bytes, run.utf8); break;
         case MODE_CHECK: status = checkMachine(path, file.bytes); break;
+        case MODE_HTML: status = writeHtmlReplay(file.bytes, path, run.maxDisplays); break;
     }
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("tapewright-trace: writing the output failed\n", stderr);
+        return EXIT_USAGE;
+    }
     return status;
 }

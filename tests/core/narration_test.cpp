@@ -6,6 +6,7 @@
 #include <string>
 
 #include "interpreter/narration.h"
+#include "machine/cp932.h"
 
 namespace {
 
@@ -182,6 +183,38 @@ TEST(NarrationTest, LongCompositionsAreCutAt255OnACharacterBoundary) {
         EXPECT_EQ(got, c.whole.substr(0, c.expectedBytes)) << c.name;
         EXPECT_EQ(got.size(), c.expectedBytes) << c.name;
     }
+}
+
+// The pieces, run together and cut as narration.h says, give the very texts of the
+// formatters, so a front end that composes them itself shows the same bytes.
+std::string composeFromPieces(const TextPiece* pieces, int count, const std::string& state,
+                              const std::string& value) {
+    std::string whole;
+    for (int i = 0; i < count; ++i) {
+        whole += pieces[i].kind == PIECE_STATE ? state
+                 : pieces[i].kind == PIECE_VALUE ? value
+                                                 : std::string(pieces[i].text);
+    }
+    return whole.substr(0, cp932CutLength(whole.data(), whole.size(), COMPOSED_TEXT_SIZE - 1));
+}
+
+TEST(NarrationTest, PiecesComposeToTheFormattedTexts) {
+    const std::pair<std::string, std::string> machines[] = {
+        {"q1", "B"}, {"", ""}, {std::string(240, 's'), kA}, {times(kA, 127) + "x", std::string(255, 'v')}};
+    for (const auto& [state, value] : machines) {
+        TextPiece pieces[MAX_TEXT_PIECES];
+        for (int32_t code = PHASE_NO_INPUT; code <= PHASE_HALT; ++code) {
+            int count = narrationPieces(code, pieces);
+            ASSERT_GT(count, 0) << code;
+            EXPECT_EQ(composeFromPieces(pieces, count, state, value), narration(code, state, value))
+                << "code " << code << " state of " << state.size() << " bytes";
+        }
+        int count = machineStatusPieces(pieces);
+        EXPECT_EQ(composeFromPieces(pieces, count, state, value), status(state, value));
+    }
+    TextPiece pieces[MAX_TEXT_PIECES];
+    EXPECT_EQ(narrationPieces(19, pieces), 0);
+    EXPECT_EQ(narrationPieces(-1, pieces), 0);
 }
 
 }  // namespace

@@ -1,16 +1,27 @@
 # Runs tapewright-trace once, through the cross-compiling emulator when there is one,
 # and compares its exit status and either its whole output or its last line.
 #   -DTOOL=exe -DEMULATOR=a|b -DARGS=a|b|c -DSTATUS=n [-DOUTPUT=file] [-DLAST=line]
-#   [-DNO_OUTPUT=1]
-# Lists arrive joined with "|", since ";" would split the test's command line.
+#   [-DNO_OUTPUT=1] [-DTO_FILE=file]
+# Lists arrive joined with "|", since ";" would split the test's command line. With
+# TO_FILE the tool writes to that file through -o, and nothing may reach stdout.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" args "${ARGS}")
+set(failures "")
+if(TO_FILE)
+  file(REMOVE "${TO_FILE}")
+  list(PREPEND args -o "${TO_FILE}")
+endif()
 execute_process(COMMAND ${emulator} ${TOOL} ${args}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(TO_FILE)
+  if(NOT "${out}" STREQUAL "")
+    string(APPEND failures "expected nothing on stdout with -o\n")
+  endif()
+  file(READ "${TO_FILE}" out)
+endif()
 # A C library that writes text-mode stdout would end lines with CR LF.
 string(REPLACE "\r\n" "\n" out "${out}")
 
-set(failures "")
 if(NOT "${status}" STREQUAL "${STATUS}")
   string(APPEND failures "exit status ${status}, expected ${STATUS}\n")
 endif()

@@ -1,0 +1,25 @@
+# Runs the replay page's browser test, or skips it with the reason when node or
+# chromium is missing.  -DTOOL=tapewright-trace -DSOURCE=repository
+find_program(NODE node)
+if(DEFINED ENV{TAPEWRIGHT_CHROMIUM})
+  set(CHROMIUM $ENV{TAPEWRIGHT_CHROMIUM})
+else()
+  find_program(CHROMIUM chromium PATHS /usr/bin NO_DEFAULT_PATH)
+endif()
+if(NOT NODE)
+  message("html_replay skipped: node is not installed")
+  return()
+endif()
+if(NOT CHROMIUM OR NOT EXISTS "${CHROMIUM}")
+  message("html_replay skipped: chromium is not installed (Debian package chromium)")
+  return()
+endif()
+if(NOT EXISTS "${SOURCE}/tests/html/node_modules/puppeteer-core")
+  message(FATAL_ERROR "tests/html needs its npm packages: run npm ci --prefix ${SOURCE}/tests/html")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TAPEWRIGHT_CHROMIUM=${CHROMIUM}
+                        ${NODE} ${SOURCE}/tests/html/replay_test.mjs --tool ${TOOL} --source ${SOURCE}
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the replay page's browser test failed (status ${status})")
+endif()
