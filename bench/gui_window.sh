@@ -2,7 +2,8 @@
 # The real program under real X input (run by scripts/bench.sh --gui): at UltraHigh, the
 # share of screenshots in which the stop button and the status bar are drawn, and the
 # time from a click on stop (xdotool) until the window shows the pause, over many
-# clicks; then the CPU time that the paused program and the Wine server take in 10 s.
+# clicks; then the CPU time that the paused program and its Wine server take in 30 s,
+# and what the Wine server takes meanwhile with only a sleeping program to serve.
 # Usage: gui_window.sh tapewright.exe tapewright_probe.exe [CLICKS] [SHOTS]
 # Needs wine, xdotool and ImageMagick, and DISPLAY and WINEPREFIX set.
 set -eu
@@ -72,6 +73,7 @@ while [ $i -lt "$clicks" ]; do
     fi
     paused=$(tr -d '\r' <"$work/paused.txt" | sed -n 's/^paused //p')
     echo $((paused - clicked)) >>"$work/latencies"
+    [ -z "${TAPEWRIGHT_EACH_CLICK:-}" ] || echo "click $i: $((paused - clicked)) ms"
     i=$((i + 1))
 done
 sort -n "$work/latencies" | awk '
@@ -92,13 +94,25 @@ done
 sleep 1
 program_from=$(ticks "$program")
 server_from=$(ticks "$server")
-sleep 10
+sleep 30
 program_used=$(($(ticks "$program") - program_from))
 server_used=$(($(ticks "$server") - server_from))
-awk -v p="$program_used" -v s="$server_used" -v hz="$(getconf CLK_TCK)" 'BEGIN {
-    printf "Paused for 10 s: the program %.2f s CPU, the Wine server %.2f s (%.2f %% of a core together)\n",
-           p / hz, s / hz, (p + s) / hz / 10 * 100 }'
+hz=$(getconf CLK_TCK)
+awk -v p="$program_used" -v s="$server_used" -v hz="$hz" 'BEGIN {
+    printf "Paused for 30 s: the program %.2f s CPU (%.3f %% of a core), the Wine server %.2f s (%.3f %%)\n",
+           p / hz, p / hz / 30 * 100, s / hz, s / hz / 30 * 100 }'
 
 "$wine" "$probe" command 40002
 wait "$app_pid" || true
 app_pid=
+
+# The same Wine server serving only a program that sleeps: what Wine itself costs.
+"$wine" "$probe" sleep 40000 &
+sleeper=$!
+sleep 5
+server_from=$(ticks "$server")
+sleep 30
+server_used=$(($(ticks "$server") - server_from))
+awk -v s="$server_used" -v hz="$hz" 'BEGIN {
+    printf "The Wine server with only a sleeping program, 30 s: %.2f s (%.3f %% of a core)\n", s / hz, s / hz / 30 * 100 }'
+wait "$sleeper" || true

@@ -52,14 +52,26 @@ if (( ${#fixtures[@]} > 0 )); then
   "$target" "${fixtures[@]}" >"$build/replay.log" 2>&1 || { cat "$build/replay.log"; tw_die "a fixture fails under the fuzz target"; }
 fi
 
-options=(-dict=fuzz/tapewright.dict -max_len=1200 -timeout=20 -rss_limit_mb=2048
-         -artifact_prefix="$build/artifacts/" -print_final_stats=1)
+build_path=$(cd "$build" && pwd)
+options=(-dict="$TW_REPO/fuzz/tapewright.dict" -max_len=1200 -timeout=20 -rss_limit_mb=2048
+         -artifact_prefix="$build_path/artifacts/" -print_final_stats=1)
 (( seconds > 0 )) && options+=(-max_total_time="$seconds")
-if (( jobs > 1 )); then options+=(-fork="$jobs"); fi
+# Parallel processes share the corpus folder; each writes fuzz-N.log into logs/.
+logs=$build/logs
+rm -rf "$logs" && mkdir -p "$logs"
+if (( jobs > 1 )); then options+=(-jobs="$jobs" -workers="$jobs"); fi
 
 if (( seconds > 0 )); then span="for $seconds s"; else span="until interrupted"; fi
-tw_log "fuzzing $span (corpus $corpus)"
-if ! "$target" "${options[@]}" "$@" "$corpus"; then
+tw_log "fuzzing $span with $jobs process(es) (corpus $corpus)"
+corpus_path=$(cd "$corpus" && pwd)
+status=0
+(cd "$logs" && "$build_path/fuzz/tapewright_fuzz_load_run" "${options[@]}" "$@" "$corpus_path") || status=$?
+if (( jobs > 1 )); then
+  awk '/stat::number_of_executed_units/ { units += $2 } /DONE/ { done = $0 }
+       END { printf "[tapewright] %d inputs in all; the last process: %s\n", units, done }' "$logs"/fuzz-*.log
+fi
+if (( status != 0 )); then
+  if (( jobs > 1 )); then grep -l -E "ERROR|invariant broken|deadly signal" "$logs"/fuzz-*.log | head -n 1 | xargs -r cat; fi
   tw_die "the fuzzer reported a fault; the input is in $build/artifacts/"
 fi
 tw_log "no report"

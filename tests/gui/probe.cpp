@@ -8,6 +8,7 @@
 //   probe control-rect ID  print the control ID's rectangle on the screen, the same way
 //   probe wait-halt        wait until the halt is shown with all buttons disabled
 //   probe wait-match       wait until the narration says a rule's value matched
+//   probe sleep MS         do nothing for MS, with no window of its own
 //   probe wait-paused MS   print "ready", then wait up to MS for the paused buttons;
 //                          print the Unix time in ms when seen, then check that the
 //                          narration, once the last frame has settled, stays the same
@@ -150,6 +151,10 @@ int waitPaused(HWND window, DWORD ms) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return 1;
+    if (std::string(argv[1]) == "sleep" && argc == 3) {
+        Sleep(static_cast<DWORD>(std::atoi(argv[2])));
+        return 0;
+    }
     HWND window = nullptr;
     if (!waitFor([&] { return (window = mainWindow()) != nullptr; }, DEADLINE_MS)) {
         std::fprintf(stderr, "probe: no tapewright window\n");
