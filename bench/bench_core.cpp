@@ -3,7 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -251,6 +254,60 @@ void BM_PausedRunActsOn(benchmark::State& state) {
     reportLatencies(state, latencies);
 }
 BENCHMARK(BM_PausedRunActsOn)->Arg(STEP)->Arg(START)->Arg(LOAD)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The machine's own floor for the figures above: a thread that waits on a condition
+// variable and is woken at the same spread moments, measured the same way; with an
+// argument of 1 it keeps its processor busy for half a millisecond after each wake, as
+// a run that goes on does.
+void BM_ConditionVariableWake(benchmark::State& state) {
+    const bool busyAfterWake = state.range(0) != 0;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool signalled = false;
+    bool done = false;
+    std::atomic<uint64_t> wakes{0};
+    std::thread waiter([&] {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait_for(guard, 1s, [&] { return signalled || done; });
+                if (done) return;
+                signalled = false;
+            }
+            wakes.store(wakes.load() + 1);
+            if (busyAfterWake) {
+                auto until = Clock::now() + 500us;
+                while (Clock::now() < until) {
+                }
+            }
+        }
+    });
+    std::vector<double> latencies;
+    unsigned offset = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + (offset++ * 1237) % 10000));
+        uint64_t from = wakes.load();
+        auto start = Clock::now();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            signalled = true;
+        }
+        changed.notify_one();
+        while (wakes.load() == from) {
+        }
+        double ms = msSince(start);
+        latencies.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    changed.notify_one();
+    waiter.join();
+    reportLatencies(state, latencies);
+}
+BENCHMARK(BM_ConditionVariableWake)->Arg(0)->Arg(1)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // A load while a run goes on continuously at a given speed: one displayed step at most.
 void BM_LoadEndsRunningRun(benchmark::State& state) {
