@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -61,8 +62,14 @@ void onFrameTimer(HWND window);
 void paintMainWindow(HWND window, const ShownTexts& texts);
 
 // The open-file dialog over pathBuffer; true when a file was chosen, whose path is then
-// in pathBuffer. A cancelled or failed dialog leaves pathBuffer as it was.
+// in pathBuffer. A cancelled or failed dialog leaves pathBuffer as it was. A typed path
+// that does not fit the dialog's own buffer is refused with a box, and the dialog stays.
 bool chooseProgramFile(HWND owner);
+
+// Whether the dialog can hold the path it builds from typed, in a folder whose path has
+// folderChars characters: a relative name joined to the folder, a path from the root of
+// the current drive, or a path with its drive, each shorter than MAX_PATH.
+bool typedPathFitsDialog(const wchar_t* typed, std::size_t folderChars);
 
 // Reads the file at path and loads it; when it cannot be read, says so in a message box
 // and keeps the machine loaded before. drop, when given, is released once the file has
