@@ -36,7 +36,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // The controls built at window creation; the painter and the speed commands use them.
 struct MainControls {
-    HFONT bigFont;
+    HFONT bigFont;     // line 1
+    HFONT lineFont;    // line 2; null while the system font shows the window's texts
+    HFONT statusFont;  // the status bar's
     HWND startButton;
     HWND stopButton;
     HWND stepButton;
@@ -56,6 +58,18 @@ const ShownTexts& paintedTexts();
 // and nothing asks for it at once; then the frame timer brings it.
 LRESULT paintMainWindowFrame(HWND window, WPARAM wParam, LPARAM lParam);
 void onFrameTimer(HWND window);
+
+// Every character the window's texts use: printable ASCII, the narrations and the
+// machine status.
+const std::wstring& windowCharacters();
+
+// Whether font has a glyph for every character of text.
+bool fontShows(HFONT font, const std::wstring& text);
+
+// A font like wanted that shows every character of text: the system's choice for
+// wanted when it does, else one of the installed Japanese fonts that does, at the same
+// size and weight; the system's choice when none does.
+HFONT createFontThatShows(const LOGFONTW& wanted, const std::wstring& text);
 
 // One full repaint with the texts of a display: both page lines, the buttons and
 // status parts 1 and 0.
