@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dlgs.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
@@ -716,8 +717,8 @@ TEST_F(MainWindow, VersionBoxShowsTheVersion) {
     EXPECT_EQ(seen.wide, L"tapewright ver 0.6");
 }
 
-// The dialog is titled 実行したいファイルを選択 and offers the last path; cancelling loads
-// nothing.
+// The dialog is titled 実行したいファイルを選択, offers the last path and the text filter
+// first; cancelling loads nothing.
 TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
     struct Row {
         const char* what;
@@ -732,6 +733,7 @@ TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
         dropAndWaitW(row.path);
         uint32_t steps = shownSteps;
         std::wstring initialName;
+        std::wstring filter;
         std::string ansiName;
         std::string ansiTitle;
         HWND ansiFound = nullptr;
@@ -741,6 +743,7 @@ TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
             if (found == nullptr) return false;
             ansiFound = FindWindowA(nullptr, DIALOG_TITLE.cp932);
             ansiTitle = windowTextA(found);
+            filter = windowTextW(GetDlgItem(found, cmb1));
             for (HWND edit : childrenOfClass(found, L"Edit")) {
                 if (GetWindowTextLengthW(edit) > 0) {
                     initialName = windowTextW(edit);
@@ -756,6 +759,7 @@ TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
             EXPECT_EQ(ansiFound, found);
             EXPECT_EQ(ansiTitle, DIALOG_TITLE.cp932);
         }
+        EXPECT_EQ(filter, L"text(*.txt)");
         // The dialog offers the last path (its folder becomes the dialog's current one).
         ASSERT_FALSE(initialName.empty());
         ASSERT_LE(initialName.size(), row.path.size());
