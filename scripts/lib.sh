@@ -122,30 +122,52 @@ tw_start_xvfb() {
   tw_log "Xvfb running on DISPLAY=$DISPLAY (pid $pid)"
 }
 
-# tw_cleanup: ends our private Xvfb and what Wine ran on it (its prefix's wineserver).
+# tw_cleanup: ends our private Xvfb and what Wine ran on it (the wineserver of each
+# prefix we used).
 tw_cleanup() {
+  local prefix
   if [[ -n ${TW_XVFB_PID:-} ]]; then
-    if [[ -n ${TW_WINE_STARTED:-} ]]; then wineserver -k 2>/dev/null || true; fi
+    for prefix in "${TW_WINE_PREFIXES[@]}"; do
+      WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    done
     kill "$TW_XVFB_PID" 2>/dev/null || true
     wait "$TW_XVFB_PID" 2>/dev/null || true
     TW_XVFB_PID=
   fi
 }
 
-# tw_wine_prefix DIR: makes (once) and exports a 32-bit-capable Wine prefix of our own.
-tw_wine_prefix() {
-  export WINEPREFIX=$1
-  if [[ -e $WINEPREFIX && ! -O $WINEPREFIX ]]; then
-    tw_die "Wine prefix $WINEPREFIX belongs to another user; remove it or set TAPEWRIGHT_WINEPREFIX"
+# tw_make_wine_prefix DIR LOCALE: makes (once) a 32-bit-capable Wine prefix of our own
+# under LOCALE, for instance en_US.UTF-8. A prefix keeps the locale it was made in (one
+# made under ja_JP and run under en_US draws boxes for Japanese), so each locale has its
+# own; the marker file records the locale.
+TW_WINE_PREFIXES=()
+tw_make_wine_prefix() {
+  local dir=$1 locale=$2 marker made
+  marker=$dir/.tapewright-ready
+  if [[ -e $dir && ! -O $dir ]]; then
+    tw_die "Wine prefix $dir belongs to another user; remove it or name another one"
   fi
-  TW_WINE_STARTED=1
-  if [[ -f $WINEPREFIX/.tapewright-ready ]]; then return 0; fi
+  TW_WINE_PREFIXES+=("$dir")
+  if [[ -f $marker ]]; then
+    made=$(cat "$marker")
+    if [[ -n $made && $made != "$locale" ]]; then
+      tw_log "note: the Wine prefix $dir was made under $made, not $locale; remove it to have it made anew"
+    fi
+    return 0
+  fi
   # Never removed: the prefix may be one the user named, with their own programs in it.
-  tw_log "setting up the Wine prefix $WINEPREFIX (once, about 20 s)"
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  timeout 300 wineboot -i </dev/null >/dev/null 2>&1 || tw_die "wineboot -i failed for $WINEPREFIX"
-  timeout 120 wineserver -w || true
-  touch "$WINEPREFIX/.tapewright-ready"
+  tw_log "setting up the Wine prefix $dir under $locale (once, about 20 s)"
+  mkdir -p "$(dirname "$dir")"
+  WINEPREFIX=$dir LANG=$locale LC_ALL=$locale timeout 300 wineboot -i </dev/null >/dev/null 2>&1 ||
+    tw_die "wineboot -i failed for $dir"
+  WINEPREFIX=$dir timeout 120 wineserver -w || true
+  printf '%s\n' "$locale" >"$marker"
+}
+
+# tw_wine_prefix DIR: makes (once) a prefix under the current LANG and exports it.
+tw_wine_prefix() {
+  tw_make_wine_prefix "$1" "${LANG:-C}"
+  export WINEPREFIX=$1
 }
 
 # tw_no_aslr: prints the command prefix that runs a program without address-space

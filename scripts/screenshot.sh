@@ -2,12 +2,24 @@
 # Takes docs/screenshot.png: builds tapewright.exe, opens it under Wine in an Xvfb of
 # its own, opens an example from the file menu's dialog, runs it and photographs the
 # window in the middle of the run.
-#   scripts/screenshot.sh [EXAMPLE] [OUTPUT]
-# With SHOTS_DIR set, it also keeps start-up, loaded, mid-run and halt shots there.
+#   scripts/screenshot.sh [--locale NAME] [--after-load] [EXAMPLE] [OUTPUT]
+# --locale runs Wine under the locale NAME (ja_JP.UTF-8 by default; en_US.UTF-8 gives an
+# English Windows, code page 1252) in a prefix made in it; --after-load photographs the
+# window right after the load instead. With SHOTS_DIR set, it also keeps start-up,
+# loaded, mid-run and halt shots there.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$TW_REPO"
 
+locale=ja_JP.UTF-8
+after_load=
+while [[ ${1:-} == --* ]]; do
+  case $1 in
+    --locale) locale=${2:?--locale needs a locale name}; shift 2 ;;
+    --after-load) after_load=1; shift ;;
+    *) tw_die "unknown option $1 (usage: scripts/screenshot.sh [--locale NAME] [--after-load] [EXAMPLE] [OUTPUT])" ;;
+  esac
+done
 example=${1:-examples/binary_increment.txt}
 output=${2:-docs/screenshot.png}
 build=${BUILD_DIR:-build-win32}
@@ -20,10 +32,15 @@ exe=$build/shell/tapewright.exe
 probe=$build/tests/gui/tapewright_probe.exe
 
 TW_STAGE="starting Xvfb and Wine"
+tw_ensure_locale "$locale"
 tw_wine_env
+export LANG=$locale LC_ALL=$locale
 tw_start_xvfb
-# A prefix of its own, whose windows Wine frames itself (there is no window manager).
-tw_wine_prefix "${TAPEWRIGHT_SCREENSHOT_PREFIX:-$build/screenshot-wineprefix}"
+# A prefix of its own for each locale (a prefix keeps the locale it was made in), whose
+# windows Wine frames itself (there is no window manager).
+prefix=$build/screenshot-wineprefix
+[[ $locale == ja_JP.UTF-8 ]] || prefix=$prefix-${locale%%.*}
+tw_wine_prefix "${TAPEWRIGHT_SCREENSHOT_PREFIX:-$prefix}"
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 TW_STAGE="photographing the window"
@@ -39,6 +56,14 @@ keep() { if [[ -n ${SHOTS_DIR:-} ]]; then mkdir -p "$SHOTS_DIR"; shot "$SHOTS_DI
 keep startup
 wine "$probe" open "$(winepath -w "$TW_REPO/$example")"
 keep loaded
+if [[ -n $after_load ]]; then
+  mkdir -p "$(dirname "$output")"
+  shot "$output"
+  wine "$probe" command 40002
+  wait "$app" || true
+  tw_log "wrote $output ($geometry)"
+  exit 0
+fi
 # Into the run at High up to a matching rule, then at Low, so that a paint is rarely
 # in progress when the picture is taken.
 wine "$probe" command 40006

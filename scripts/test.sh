@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, then builds and tests natively (plain,
-# ASan+UBSan, TSan), cross-builds for 32-bit Windows and tests under Wine in Xvfb,
-# and runs the short fuzz session when the fuzzing script is present.
+# ASan+UBSan, TSan), cross-builds for 32-bit Windows and tests under Wine in Xvfb (the
+# window tests under a Japanese and an English locale), and runs the short fuzz session
+# when the fuzzing script is present.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$TW_REPO"
@@ -32,6 +33,7 @@ build_and_test() {
 stage "packages"
 tw_install_packages "${TW_PACKAGES[@]}"
 tw_ensure_japanese_locale
+tw_ensure_locale en_US.UTF-8
 stage_done
 
 # The replay page's browser test drives chromium through the npm packages of tests/html.
@@ -62,16 +64,27 @@ TW_CTEST_PREFIX=
 stage_done
 
 stage "32-bit Windows build and tests under Wine (build-win32)"
-cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+# The window tests' copies under the English locale (gui_*_en) run in a prefix of their
+# own, made in that locale.
+english_prefix=${TAPEWRIGHT_WINEPREFIX_EN:-$TW_REPO/.wine-prefix-en}
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+  -DTAPEWRIGHT_WINEPREFIX_EN="$english_prefix"
 cmake --build build-win32 -j"$jobs"
 tw_wine_env
 tw_start_xvfb
 tw_wine_prefix "${TAPEWRIGHT_WINEPREFIX:-$TW_REPO/.wine-prefix}"
+tw_make_wine_prefix "$english_prefix" en_US.UTF-8
 # Window tests (named gui_*) run after the others, one at a time: under Wine a test
 # that holds a window can stall other processes' start and exit until it ends.
 ctest --test-dir build-win32 --output-on-failure --no-tests=error --timeout 600 -j"$jobs" -E '^gui_'
-tw_log "window tests under Wine, one at a time"
-ctest --test-dir build-win32 --output-on-failure --no-tests=error --timeout 600 -R '^gui_'
+stage_done
+
+stage "window tests under Wine, code page 932 (ja_JP.UTF-8), one at a time"
+ctest --test-dir build-win32 --output-on-failure --no-tests=error --timeout 600 -R '^gui_' -E '_en$'
+stage_done
+
+stage "window tests under Wine, code page 1252 (en_US.UTF-8), one at a time"
+ctest --test-dir build-win32 --output-on-failure --no-tests=error --timeout 600 -R '^gui_.*_en$'
 stage_done
 
 if [[ -f scripts/fuzz.sh ]]; then

@@ -4,6 +4,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <initializer_list>
+
 #include "interpreter/run_control.h"
 #include "shell/layout.h"
 #include "shell/resource_ids.h"
@@ -38,10 +40,38 @@ void createButtons(HWND window, HINSTANCE instance) {
     }
 }
 
+// Fonts that show the window's Japanese in any locale: line 1's big font, line 2's
+// (the system font where it can) and the status bar's.
+void createFonts() {
+    LOGFONTW big = {};
+    big.lfHeight = layout::BIG_FONT_HEIGHT;
+    big.lfWeight = FW_BOLD;
+    big.lfCharSet = SHIFTJIS_CHARSET;
+    big.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    big.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    big.lfQuality = DEFAULT_QUALITY;
+    big.lfPitchAndFamily = FF_ROMAN | VARIABLE_PITCH;
+    controls.bigFont = createFontThatShows(big, windowCharacters());
+
+    HFONT systemFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    controls.lineFont = nullptr;
+    if (!fontShows(systemFont, windowCharacters())) {
+        LOGFONTW line;
+        GetObjectW(systemFont, sizeof line, &line);
+        controls.lineFont = createFontThatShows(line, windowCharacters());
+    }
+
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    controls.statusFont = createFontThatShows(metrics.lfStatusFont, windowCharacters());
+}
+
 void createStatusBar(HWND window) {
     InitCommonControls();
     controls.statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | CCS_BOTTOM | SBARS_SIZEGRIP,
                                              nullptr, window, ID_STATUS);
+    SendMessageW(controls.statusBar, WM_SETFONT, reinterpret_cast<WPARAM>(controls.statusFont), FALSE);
     int edges[layout::STATUS_PART_COUNT];
     for (int i = 0; i < layout::STATUS_PART_COUNT; ++i) edges[i] = layout::STATUS_PART_EDGES[i];
     SendMessageW(controls.statusBar, SB_SETPARTS, layout::STATUS_PART_COUNT,
@@ -51,9 +81,7 @@ void createStatusBar(HWND window) {
 LRESULT onCreate(HWND window, WPARAM wParam, LPARAM lParam) {
     DeleteMenu(GetSystemMenu(window, FALSE), SC_SIZE, MF_BYCOMMAND);
     DragAcceptFiles(window, TRUE);
-    controls.bigFont = CreateFontW(layout::BIG_FONT_HEIGHT, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
-                                   SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                   DEFAULT_QUALITY, FF_ROMAN | VARIABLE_PITCH, nullptr);
+    createFonts();
     createButtons(window, reinterpret_cast<const CREATESTRUCTW*>(lParam)->hInstance);
     createStatusBar(window);
     // The program starts at Normal, whose delay is the initial stepDelayMs.
@@ -62,7 +90,9 @@ LRESULT onCreate(HWND window, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT onDestroy() {
-    DeleteObject(controls.bigFont);
+    for (HFONT font : {controls.bigFont, controls.lineFont, controls.statusFont}) {
+        if (font != nullptr) DeleteObject(font);
+    }
     PostQuitMessage(0);
     return 0;
 }

@@ -18,7 +18,8 @@ void drawLine(HDC dc, int y, const char* page) {
 }
 
 // Two passes: the first erases and draws line 1 in the big font; the second, without
-// erasing, draws line 2 in a fresh context's default font.
+// erasing, draws line 2 in a fresh context's default font (the system font), or in the
+// line font where the system font cannot show the texts.
 void paintLines(HWND window, const ShownTexts& texts) {
     PAINTSTRUCT paint;
     InvalidateRect(window, nullptr, TRUE);
@@ -29,6 +30,7 @@ void paintLines(HWND window, const ShownTexts& texts) {
 
     InvalidateRect(window, nullptr, FALSE);
     dc = BeginPaint(window, &paint);
+    if (mainControls().lineFont != nullptr) SelectObject(dc, mainControls().lineFont);
     drawLine(dc, layout::WIDE_LINE_Y, texts.widePage);
     EndPaint(window, &paint);
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -35,7 +36,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // The controls built at window creation; the painter and the speed commands use them.
 struct MainControls {
-    HFONT bigFont;
+    HFONT bigFont;     // line 1
+    HFONT lineFont;    // line 2; null while the system font shows the window's texts
+    HFONT statusFont;  // the status bar's
     HWND startButton;
     HWND stopButton;
     HWND stepButton;
@@ -56,13 +59,31 @@ const ShownTexts& paintedTexts();
 LRESULT paintMainWindowFrame(HWND window, WPARAM wParam, LPARAM lParam);
 void onFrameTimer(HWND window);
 
+// Every character the window's texts use: printable ASCII, the narrations and the
+// machine status.
+const std::wstring& windowCharacters();
+
+// Whether font has a glyph for every character of text.
+bool fontShows(HFONT font, const std::wstring& text);
+
+// A font like wanted that shows every character of text: the system's choice for
+// wanted when it does, else one of the installed Japanese fonts that does, at the same
+// size and weight; the system's choice when none does.
+HFONT createFontThatShows(const LOGFONTW& wanted, const std::wstring& text);
+
 // One full repaint with the texts of a display: both page lines, the buttons and
 // status parts 1 and 0.
 void paintMainWindow(HWND window, const ShownTexts& texts);
 
 // The open-file dialog over pathBuffer; true when a file was chosen, whose path is then
-// in pathBuffer. A cancelled or failed dialog leaves pathBuffer as it was.
+// in pathBuffer. A cancelled or failed dialog leaves pathBuffer as it was. A typed path
+// that does not fit the dialog's own buffer is refused with a box, and the dialog stays.
 bool chooseProgramFile(HWND owner);
+
+// Whether the dialog can hold the path it builds from typed, in a folder whose path has
+// folderChars characters: a relative name joined to the folder, a path from the root of
+// the current drive, or a path with its drive, each shorter than MAX_PATH.
+bool typedPathFitsDialog(const wchar_t* typed, std::size_t folderChars);
 
 // Reads the file at path and loads it; when it cannot be read, says so in a message box
 // and keeps the machine loaded before. drop, when given, is released once the file has

@@ -1,33 +1,85 @@
 // Shared helpers of the window tests: a fresh main window for every test, pumping its
-// messages with a deadline, reading its controls, and dropping program files on it.
+// messages with a deadline, reading its controls in both encodings, the Japanese texts
+// it shows, program files under any name, dropping them on it, and playing the user of
+// its modal boxes.
 #include "gui_support.h"
 
 #include <commctrl.h>
-#include <gtest/gtest.h>
 #include <shlobj.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "headless/headless.h"
+#include "headless/scratch_dir.h"
 #include "interpreter/run_control.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
 
 namespace gui {
 
-const char TAPE_LOADED[] =
+// The UTF-16 is written out as the user reads it, not converted from the bytes, so that
+// a wrong conversion in the shell cannot agree with its own expectation.
+const JapaneseText NO_INPUT = {"\x93\xfc\x97\xcd\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
+                               L"入力はありません"};
+const JapaneseText TAPE_LOADED = {
     "\x83\x60\x83\x85\x81\x5b\x83\x8a\x83\x93\x83\x4f\x83\x65\x81\x5b\x83\x76\x82\xf0\x93\xc7"
-    "\x82\xdd\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82\xbd";
+    "\x82\xdd\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82\xbd",
+    L"チューリングテープを読み込みました"};
+const JapaneseText HALT = {
+    "\x82\xb1\x82\xea\x88\xc8\x8f\xe3\x92\xe8\x8b\x60\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc"
+    "\x82\xb9\x82\xf1\x81\x41\x8f\x49\x82\xed\x82\xe8\x82\xcc\x82\xe6\x82\xa4\x82\xc5\x82\xb7",
+    L"これ以上定義されていません、終わりのようです"};
+const JapaneseText STATUS_AT_START = {
+    "\x83\x7d\x83\x56\x83\x93\x82\xcc\x8e\x9d\x82\xc1\x82\xc4\x82\xa2\x82\xe9\x20\x8f\xf3\x91"
+    "\xd4\x81\x46 \x92\x6c\x81\x46 ",
+    L"マシンの持っている 状態： 値： "};
+const JapaneseText MENU_OPEN = {"\x8a\x4a\x82\xad(&F)", L"開く(&F)"};
+const JapaneseText MENU_EXIT = {"\x8f\x49\x97\xb9(&E)", L"終了(&E)"};
+const JapaneseText DIALOG_TITLE = {
+    "\x8e\xc0\x8d\x73\x82\xb5\x82\xbd\x82\xa2\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x91\x49"
+    "\x91\xf0",
+    L"実行したいファイルを選択"};
+const JapaneseText CANNOT_OPEN = {
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x82\xc5"
+    "\x82\xb5\x82\xbd",
+    L"ファイルを開けませんでした"};
 
 namespace {
+
 HWND window = nullptr;
+
+headless::ScratchDir& scratch() {
+    static headless::ScratchDir dir("tapewright-gui");
+    return dir;
+}
+
 }  // namespace
+
+unsigned expectedCodePage() {
+    const char* value = std::getenv("TAPEWRIGHT_CODE_PAGE");
+    return value != nullptr && *value != '\0' ? static_cast<unsigned>(std::atoi(value)) : 932u;
+}
+
+bool ansiIsCp932() {
+    static const bool cp932 = [] {
+        bool is932 = GetACP() == 932;
+        if (!is932) {
+            std::printf("[   NOTE   ] ANSI code page %u: the ANSI calls answer in it, so the checks "
+                        "of their CP932 bytes are skipped; the UTF-16 checks run\n",
+                        GetACP());
+        }
+        return is932;
+    }();
+    return cp932;
+}
 
 HWND freshWindow() {
     static bool registered = false;
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!registered) {
         EXPECT_TRUE(registerMainClass(instance));
         registered = true;
@@ -35,8 +87,8 @@ HWND freshWindow() {
     if (window != nullptr && IsWindow(window)) DestroyWindow(window);
     // The destruction's quit message, and whatever else the last test left queued.
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message != WM_QUIT) DispatchMessageA(&message);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message != WM_QUIT) DispatchMessageW(&message);
     }
     headless::resetCoreForTests();
     std::memset(pathBuffer, 0, sizeof pathBuffer);
@@ -50,18 +102,35 @@ std::string narrowLine() { return paintedTexts().narrowPage; }
 
 std::string wideLine() { return paintedTexts().widePage; }
 
-std::string chosenPath() {
-    char path[MAX_PATH * 4] = "";
-    WideCharToMultiByte(CP_ACP, 0, pathBuffer, -1, path, sizeof path, nullptr, nullptr);
-    return path;
+std::string narrowFromWide(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
+                                     0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &out[0], length,
+                        nullptr, nullptr);
+    return out;
 }
 
+std::wstring wideFromNarrow(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &out[0], length);
+    return out;
+}
+
+std::string chosenPath() { return narrowFromWide(pathBuffer); }
+
+std::wstring chosenPathW() { return pathBuffer; }
+
+// As the program's own loop: the window is a Unicode window.
 bool pumpUntil(const std::function<bool()>& condition, int deadlineMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     for (;;) {
         MSG message;
-        bool handled = PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != FALSE;
-        if (handled) DispatchMessageA(&message);
+        bool handled = PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE;
+        if (handled) DispatchMessageW(&message);
         if (condition()) return true;
         if (std::chrono::steady_clock::now() > end) return false;
         if (!handled) MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
@@ -81,11 +150,50 @@ std::string statusText(int part) {
     return text;
 }
 
+std::wstring statusTextW(int part) {
+    HWND bar = GetDlgItem(theWindow(), ID_STATUS);
+    LRESULT length = SendMessageW(bar, SB_GETTEXTLENGTHW, part, 0);
+    std::wstring text(LOWORD(length) + 1u, L'\0');
+    SendMessageW(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(std::wcslen(text.c_str()));
+    return text;
+}
+
+::testing::AssertionResult statusShows(int part, const JapaneseText& text) {
+    std::wstring wide = statusTextW(part);
+    if (wide != text.utf16) {
+        return ::testing::AssertionFailure()
+               << "status part " << part << " reads " << ::testing::PrintToString(wide)
+               << " (SB_GETTEXTW), not " << ::testing::PrintToString(std::wstring(text.utf16));
+    }
+    if (ansiIsCp932()) {
+        std::string bytes = statusText(part);
+        if (bytes != text.cp932) {
+            return ::testing::AssertionFailure()
+                   << "status part " << part << " gives " << ::testing::PrintToString(bytes)
+                   << " through SB_GETTEXTA, not " << ::testing::PrintToString(std::string(text.cp932));
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 bool buttonsAre(bool start, bool stop, bool step) {
     HWND w = theWindow();
     return (IsWindowEnabled(GetDlgItem(w, ID_BUTTON_START)) != FALSE) == start &&
            (IsWindowEnabled(GetDlgItem(w, ID_BUTTON_STOP)) != FALSE) == stop &&
            (IsWindowEnabled(GetDlgItem(w, ID_BUTTON_STEP)) != FALSE) == step;
+}
+
+std::string windowTextA(HWND w) {
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(w)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(w, &text[0], static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring windowTextW(HWND w) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(w, &text[0], static_cast<int>(text.size()))));
+    return text;
 }
 
 std::string fixture(const char* name, const char* text) {
@@ -101,21 +209,144 @@ std::string fixture(const char* name, const char* text) {
     return path;
 }
 
-HGLOBAL makeDrop(const std::vector<std::string>& paths) {
-    size_t bytes = sizeof(DROPFILES) + 1;
-    for (const std::string& path : paths) bytes += path.size() + 1;
-    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+std::wstring fixtureW(const std::wstring& relative, const char* text) {
+    std::filesystem::path file = scratch().path() / relative;
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    EXPECT_FALSE(error) << error.message();
+    HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(out, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+    if (out != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(out, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+        CloseHandle(out);
+    }
+    return file.wstring();
+}
+
+namespace {
+
+// The block: the header, then each path with its NUL, then one more NUL.
+template <typename Char>
+HGLOBAL dropOf(const std::vector<std::basic_string<Char>>& paths, BOOL wide) {
+    size_t chars = 1;
+    for (const auto& path : paths) chars += path.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(Char));
     auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
     drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = FALSE;
-    char* out = reinterpret_cast<char*>(drop) + sizeof(DROPFILES);
-    for (const std::string& path : paths) {
-        std::memcpy(out, path.c_str(), path.size() + 1);
+    drop->fWide = wide;
+    Char* out = reinterpret_cast<Char*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+    for (const auto& path : paths) {
+        std::memcpy(out, path.c_str(), (path.size() + 1) * sizeof(Char));
         out += path.size() + 1;
     }
-    *out = '\0';
+    *out = Char(0);
     GlobalUnlock(memory);
     return memory;
+}
+
+}  // namespace
+
+HGLOBAL makeDrop(const std::vector<std::string>& paths) { return dropOf(paths, FALSE); }
+
+HGLOBAL makeDropW(const std::vector<std::wstring>& paths) { return dropOf(paths, TRUE); }
+
+void postDrop(const std::vector<std::string>& paths) {
+    PostMessageW(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(paths)), 0);
+}
+
+void postDropW(const std::vector<std::wstring>& paths) {
+    PostMessageW(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDropW(paths)), 0);
+}
+
+namespace {
+
+struct WindowSearch {
+    const wchar_t* className;
+    const wchar_t* title;
+    std::vector<HWND> found;
+};
+
+bool matches(HWND w, const WindowSearch& search) {
+    wchar_t name[64];
+    GetClassNameW(w, name, 64);
+    if (lstrcmpiW(name, search.className) != 0) return false;
+    return search.title == nullptr || windowTextW(w) == search.title;
+}
+
+BOOL CALLBACK collectTop(HWND w, LPARAM context) {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(w) && matches(w, *search)) {
+        search->found.push_back(w);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK collectChild(HWND child, LPARAM context) {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    if (matches(child, *search)) search->found.push_back(child);
+    return TRUE;
+}
+
+// Cancels every box of the process, the innermost first, until none is left.
+void cancelAllBoxes() {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(DEADLINE_MS);
+    while (std::chrono::steady_clock::now() < end) {
+        std::vector<HWND> boxes = topWindows(L"#32770");
+        if (boxes.empty()) return;
+        for (HWND box : boxes) {
+            if (IsWindowEnabled(box)) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+        }
+        Sleep(50);
+    }
+}
+
+}  // namespace
+
+std::vector<HWND> topWindows(const wchar_t* className, const wchar_t* title) {
+    WindowSearch search{className, title, {}};
+    EnumWindows(collectTop, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> childrenOfClass(HWND parent, const wchar_t* className) {
+    WindowSearch search{className, nullptr, {}};
+    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int deadlineMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        Sleep(10);
+    }
+}
+
+HWND waitForWindow(const std::function<HWND()>& find, int deadlineMs) {
+    HWND found = nullptr;
+    waitUntil([&] { return (found = find()) != nullptr; }, deadlineMs);
+    return found;
+}
+
+BoxUser::BoxUser(std::function<bool()> script)
+    : thread_([this, script] {
+          result_ = script();
+          if (!result_) cancelAllBoxes();
+      }) {}
+
+BoxUser::~BoxUser() { succeeded(); }
+
+bool BoxUser::succeeded() {
+    if (!joined_) {
+        thread_.join();
+        joined_ = true;
+    }
+    return result_;
 }
 
 }  // namespace gui

@@ -1,19 +1,45 @@
 // Shared helpers of the window tests: a fresh main window for every test, pumping its
-// messages with a deadline, reading its controls, and dropping program files on it.
+// messages with a deadline, reading its controls in both encodings, the Japanese texts
+// it shows, program files under any name, dropping them on it, and playing the user of
+// its modal boxes.
 #pragma once
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace gui {
 
 constexpr int DEADLINE_MS = 15000;
 
-// チューリングテープを読み込みました
-extern const char TAPE_LOADED[];
+// A Japanese text of the window: the CP932 bytes the core holds (which the ANSI calls
+// give back under code page 932) and the UTF-16 the wide calls give in any locale.
+struct JapaneseText {
+    const char* cp932;
+    const wchar_t* utf16;
+};
+
+extern const JapaneseText NO_INPUT;         // 入力はありません
+extern const JapaneseText TAPE_LOADED;      // チューリングテープを読み込みました
+extern const JapaneseText HALT;             // これ以上定義されていません、終わりのようです
+extern const JapaneseText STATUS_AT_START;  // マシンの持っている 状態： 値： (a space each)
+extern const JapaneseText MENU_OPEN;        // 開く(&F)
+extern const JapaneseText MENU_EXIT;        // 終了(&E)
+extern const JapaneseText DIALOG_TITLE;     // 実行したいファイルを選択
+extern const JapaneseText CANNOT_OPEN;      // ファイルを開けませんでした
+
+// The ANSI code page the run was set up for: TAPEWRIGHT_CODE_PAGE, 932 when unset.
+unsigned expectedCodePage();
+
+// True when the ANSI calls answer in CP932, so that their bytes can be compared with
+// the core's. Under any other code page they answer in that code page, and the checks of
+// their Japanese bytes are skipped (the first call says so); the wide checks run always.
+bool ansiIsCp932();
 
 // Ends the window of the test before (and its run), resets the core as at program
 // start and creates a new main window, so that every test starts from the same state
@@ -30,20 +56,77 @@ bool pumpUntil(const std::function<bool()>& condition, int deadlineMs = DEADLINE
 // Handles messages for a while, for checks that something does not happen.
 void pumpFor(int ms);
 
+// Status part in the system's code page (SB_GETTEXTA) and as UTF-16 (SB_GETTEXTW).
 std::string statusText(int part);
+std::wstring statusTextW(int part);
+
+// The part shows text: its UTF-16 always, and its CP932 bytes under code page 932.
+::testing::AssertionResult statusShows(int part, const JapaneseText& text);
+
 bool buttonsAre(bool start, bool stop, bool step);
+
+std::string windowTextA(HWND window);
+std::wstring windowTextW(HWND window);
 
 // The lines of the last paint, as the window drew them (CP932 bytes).
 std::string narrowLine();
 std::string wideLine();
 
-// pathBuffer in the system's code page.
+// A UTF-16 text in the system's code page, and back.
+std::string narrowFromWide(const std::wstring& text);
+std::wstring wideFromNarrow(const std::string& text);
+
+// pathBuffer in the system's code page, and as it is.
 std::string chosenPath();
+std::wstring chosenPathW();
 
 // Writes a program file into the temporary folder and returns its path.
 std::string fixture(const char* name, const char* text);
 
-// A drop of files as the shell delivers it: a DROPFILES block in movable global memory.
+// Writes a program file at relative (any script, folders made as needed) in a scratch
+// folder of the test program, removed at its end, and returns its full path.
+std::wstring fixtureW(const std::wstring& relative, const char* text);
+
+// A drop of files as the shell delivers it: a DROPFILES block in movable global memory,
+// with narrow paths (fWide FALSE) or UTF-16 ones (fWide TRUE).
 HGLOBAL makeDrop(const std::vector<std::string>& paths);
+HGLOBAL makeDropW(const std::vector<std::wstring>& paths);
+
+// Posts a drop of paths to the main window.
+void postDrop(const std::vector<std::string>& paths);
+void postDropW(const std::vector<std::wstring>& paths);
+
+// The visible top-level windows of this process of that class (any title when title is
+// null), and their children of a class.
+std::vector<HWND> topWindows(const wchar_t* className, const wchar_t* title = nullptr);
+std::vector<HWND> childrenOfClass(HWND parent, const wchar_t* className);
+
+// Waits on the calling thread, polling, until condition holds (true) or the deadline
+// passes (false); for the threads that play the user, which have no messages to pump.
+bool waitUntil(const std::function<bool()>& condition, int deadlineMs = DEADLINE_MS);
+
+// The same until find gives a window, which it returns; null after the deadline.
+HWND waitForWindow(const std::function<HWND()>& find, int deadlineMs = DEADLINE_MS);
+
+// Plays the user of the modal boxes that the test's thread is about to open: runs
+// script on a thread of its own, while the box's own message loop runs on the test's
+// thread. When the script gives up or the deadline passes, every box of the process is
+// cancelled, so that a failure ends in a failed check instead of a box that waits.
+class BoxUser {
+public:
+    explicit BoxUser(std::function<bool()> script);
+    ~BoxUser();
+    BoxUser(const BoxUser&) = delete;
+    BoxUser& operator=(const BoxUser&) = delete;
+
+    // Waits for the script; true when it did all it meant to.
+    bool succeeded();
+
+private:
+    // Before the thread, which writes result_ as soon as it starts.
+    bool result_ = false;
+    bool joined_ = false;
+    std::thread thread_;
+};
 
 }  // namespace gui

@@ -84,6 +84,9 @@ TEST_F(RandomCommands, EverySequenceEndsInAShownState) {
         drop(paths[seed % 3]);
         ASSERT_FALSE(interpreterThreadAlive());
         ASSERT_EQ(threadState.load(), THREAD_NONE);
-        ASSERT_TRUE(pumpUntil([] { return gui::statusText(STATUS_PART_NARRATION) == gui::TAPE_LOADED && buttonsAre(true, false, true); }));
+        ASSERT_TRUE(pumpUntil([] {
+            return gui::statusShows(STATUS_PART_NARRATION, gui::TAPE_LOADED) &&
+                   buttonsAre(true, false, true);
+        }));
     }
 }

@@ -1,8 +1,12 @@
 // Drives the real main window under Wine with messages: start-up, drops, the buttons,
-// runs to the halt, the speed menu, the version box, the open dialog and quitting.
+// runs to the halt, the speed menu, the version box, the open dialog, files that cannot
+// be read, paths in Japanese and of any length, the paints during a run and quitting.
+// The texts are read through the wide calls under any code page, and through the ANSI
+// calls as CP932 bytes where the system's code page is 932.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <dlgs.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
@@ -24,37 +28,34 @@
 
 namespace {
 
+using gui::CANNOT_OPEN;
 using gui::DEADLINE_MS;
+using gui::DIALOG_TITLE;
+using gui::HALT;
+using gui::MENU_EXIT;
+using gui::MENU_OPEN;
+using gui::NO_INPUT;
+using gui::STATUS_AT_START;
 using gui::TAPE_LOADED;
+using gui::ansiIsCp932;
 using gui::buttonsAre;
 using gui::chosenPath;
+using gui::chosenPathW;
+using gui::childrenOfClass;
 using gui::fixture;
+using gui::fixtureW;
 using gui::makeDrop;
 using gui::narrowLine;
 using gui::pumpFor;
 using gui::pumpUntil;
+using gui::statusShows;
 using gui::statusText;
+using gui::statusTextW;
 using gui::theWindow;
+using gui::waitForWindow;
 using gui::wideLine;
-
-// CP932 texts the window must show, byte for byte.
-// 入力はありません
-const char NO_INPUT[] = "\x93\xfc\x97\xcd\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// これ以上定義されていません、終わりのようです
-const char HALT[] =
-    "\x82\xb1\x82\xea\x88\xc8\x8f\xe3\x92\xe8\x8b\x60\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc"
-    "\x82\xb9\x82\xf1\x81\x41\x8f\x49\x82\xed\x82\xe8\x82\xcc\x82\xe6\x82\xa4\x82\xc5\x82\xb7";
-// マシンの持っている 状態：(space)値：(space)
-const char STATUS_AT_START[] =
-    "\x83\x7d\x83\x56\x83\x93\x82\xcc\x8e\x9d\x82\xc1\x82\xc4\x82\xa2\x82\xe9\x20\x8f\xf3\x91"
-    "\xd4\x81\x46 \x92\x6c\x81\x46 ";
-// 開く(&F), 終了(&E)
-const char MENU_OPEN[] = "\x8a\x4a\x82\xad(&F)";
-const char MENU_EXIT[] = "\x8f\x49\x97\xb9(&E)";
-// 実行したいファイルを選択
-const char DIALOG_TITLE[] =
-    "\x8e\xc0\x8d\x73\x82\xb5\x82\xbd\x82\xa2\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x91\x49"
-    "\x91\xf0";
+using gui::windowTextA;
+using gui::windowTextW;
 
 // Machines: one longer than the 35 bytes of the first line, one that halts after a short
 // walk, one that halts after one write, one that never halts.
@@ -70,52 +71,69 @@ bool menuGrayed(int id) {
     return (GetMenuState(GetMenu(theWindow()), id, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
 
-LRESULT command(int id) { return SendMessageA(theWindow(), WM_COMMAND, id, 0); }
+LRESULT command(int id) { return SendMessageW(theWindow(), WM_COMMAND, id, 0); }
 
-bool loadedOnScreen() {
-    return statusText(STATUS_PART_NARRATION) == TAPE_LOADED && pausedOnScreen();
-}
+bool loadedOnScreen() { return statusShows(STATUS_PART_NARRATION, TAPE_LOADED) && pausedOnScreen(); }
 
 // Drops one file and waits until the window shows it loaded.
 void dropAndWait(const std::string& path) {
-    PostMessageA(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({path})), 0);
+    gui::postDrop({path});
     ASSERT_TRUE(pumpUntil([&] { return chosenPath() == path && loadedOnScreen(); }));
+}
+
+void dropAndWaitW(const std::wstring& path) {
+    gui::postDropW({path});
+    ASSERT_TRUE(pumpUntil([&] { return chosenPathW() == path && loadedOnScreen(); }));
 }
 
 void setSpeed(int commandId) { ASSERT_EQ(command(commandId), 0); }
 
-// Runs fn on another thread until it returns true or the deadline passes; for the
-// modal boxes, whose own message loops run on the test's thread meanwhile.
-std::thread watchFor(const std::function<bool()>& fn, std::atomic<bool>& done) {
-    return std::thread([fn, &done] {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(DEADLINE_MS);
-        while (std::chrono::steady_clock::now() < end) {
-            if (fn()) {
-                done = true;
-                return;
-            }
-            Sleep(10);
-        }
-    });
+bool isAscii(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+    }
+    return true;
 }
 
-struct ChildSearch {
-    const char* className;
-    std::vector<HWND> found;
+// The open dialog, found by its title in UTF-16, whatever the code page.
+HWND findOpenDialog() {
+    std::vector<HWND> found = gui::topWindows(L"#32770", DIALOG_TITLE.utf16);
+    return found.empty() ? nullptr : found.front();
+}
+
+// A box other than the open dialog (a message box, the dialog's own complaint).
+HWND findBoxBesides(HWND dialog) {
+    for (HWND box : gui::topWindows(L"#32770")) {
+        if (box != dialog) return box;
+    }
+    return nullptr;
+}
+
+// The texts of a box's static controls run together, in UTF-16 and in the system's
+// code page.
+struct BoxTexts {
+    std::wstring wide;
+    std::string ansi;
 };
 
-BOOL CALLBACK collectChild(HWND child, LPARAM context) {
-    auto* search = reinterpret_cast<ChildSearch*>(context);
-    char name[64];
-    GetClassNameA(child, name, sizeof name);
-    if (lstrcmpiA(name, search->className) == 0) search->found.push_back(child);
-    return TRUE;
+BoxTexts staticTexts(HWND box) {
+    BoxTexts texts;
+    for (HWND child : childrenOfClass(box, L"Static")) {
+        texts.wide += windowTextW(child);
+        texts.ansi += windowTextA(child);
+    }
+    return texts;
 }
 
-std::vector<HWND> childrenOfClass(HWND parent, const char* className) {
-    ChildSearch search{className, {}};
-    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+// Types path into the dialog's file name field, as a wide WM_SETTEXT, and confirms it;
+// false when there is no such field or it does not hold the whole path.
+bool typeIntoOpenDialog(HWND dialog, const std::wstring& path) {
+    std::vector<HWND> edits = childrenOfClass(dialog, L"Edit");
+    if (edits.empty()) return false;
+    SendMessageW(edits.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    if (windowTextW(edits.front()) != path) return false;
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    return true;
 }
 
 // Runs the program's message loop; a watchdog ends a loop that would not end by
@@ -148,20 +166,24 @@ protected:
 }  // namespace
 
 TEST_F(MainWindow, StartsWithNothingLoaded) {
-    EXPECT_EQ(GetACP(), 932u);
+    EXPECT_EQ(GetACP(), gui::expectedCodePage());
     HWND w = theWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(mainWindow, &mainWindowDisplay());
     EXPECT_EQ(FindWindowA("tapewright", "tapewright"), w);
+    EXPECT_EQ(FindWindowW(L"tapewright", L"tapewright"), w);
+    EXPECT_EQ(windowTextW(w), L"tapewright");
+    EXPECT_TRUE(IsWindowUnicode(w));
     EXPECT_TRUE(IsWindowVisible(w));
 
     // The buttons are created enabled; the first repaint disables all three.
     EXPECT_TRUE(pumpUntil([] { return buttonsAre(false, false, false); }));
     EXPECT_EQ(narrowLine(), " ");
     EXPECT_EQ(wideLine(), " ");
-    EXPECT_EQ(statusText(STATUS_PART_NARRATION), NO_INPUT);
-    EXPECT_EQ(statusText(STATUS_PART_MACHINE), STATUS_AT_START);
+    EXPECT_TRUE(statusShows(STATUS_PART_NARRATION, NO_INPUT));
+    EXPECT_TRUE(statusShows(STATUS_PART_MACHINE, STATUS_AT_START));
     EXPECT_EQ(statusText(STATUS_PART_SPEED), "speed:Normal");
+    EXPECT_EQ(statusTextW(STATUS_PART_SPEED), L"speed:Normal");
     EXPECT_FALSE(menuGrayed(IDM_SPEED_ULTRAHIGH));
     EXPECT_FALSE(menuGrayed(IDM_SPEED_HIGH));
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
@@ -179,16 +201,19 @@ TEST_F(MainWindow, HasTheLayoutMenuAndStatusParts) {
     struct Expected {
         int id;
         const char* text;
+        const wchar_t* wide;
         int x;
     };
-    for (const Expected& button : {Expected{ID_BUTTON_START, "start", layout::START_BUTTON_X},
-                                   Expected{ID_BUTTON_STOP, "stop", layout::STOP_BUTTON_X},
-                                   Expected{ID_BUTTON_STEP, "step", layout::STEP_BUTTON_X}}) {
+    for (const Expected& button :
+         {Expected{ID_BUTTON_START, "start", L"start", layout::START_BUTTON_X},
+          Expected{ID_BUTTON_STOP, "stop", L"stop", layout::STOP_BUTTON_X},
+          Expected{ID_BUTTON_STEP, "step", L"step", layout::STEP_BUTTON_X}}) {
         HWND control = GetDlgItem(w, button.id);
         ASSERT_NE(control, nullptr) << button.text;
         char text[16];
         GetWindowTextA(control, text, sizeof text);
         EXPECT_STREQ(text, button.text);
+        EXPECT_EQ(windowTextW(control), button.wide);
         RECT r;
         GetWindowRect(control, &r);
         MapWindowPoints(HWND_DESKTOP, w, reinterpret_cast<POINT*>(&r), 2);
@@ -203,86 +228,306 @@ TEST_F(MainWindow, HasTheLayoutMenuAndStatusParts) {
               3);
     for (int i = 0; i < layout::STATUS_PART_COUNT; ++i) EXPECT_EQ(edges[i], layout::STATUS_PART_EDGES[i]);
 
-    // The menu comes from the resource, its Japanese items as CP932 bytes.
+    // The menu comes from the resource, stored as UTF-16; under code page 932 the ANSI
+    // calls give its Japanese items as CP932 bytes.
     HMENU menu = GetMenu(w);
     ASSERT_EQ(GetMenuItemCount(menu), 3);
     char text[64];
+    wchar_t wide[64];
     const char* popups[] = {"file(&M)", "speed(&S)", "help(&H)"};
+    const wchar_t* widePopups[] = {L"file(&M)", L"speed(&S)", L"help(&H)"};
     for (int i = 0; i < 3; ++i) {
         GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
         EXPECT_STREQ(text, popups[i]);
+        GetMenuStringW(menu, i, wide, 64, MF_BYPOSITION);
+        EXPECT_STREQ(wide, widePopups[i]);
     }
     struct Item {
         int id;
         const char* text;
+        const wchar_t* wide;
     };
-    for (const Item& item : {Item{IDM_OPEN, MENU_OPEN}, Item{IDM_EXIT, MENU_EXIT},
-                             Item{IDM_SPEED_ULTRAHIGH, "Uhigh"}, Item{IDM_SPEED_HIGH, "high"},
-                             Item{IDM_SPEED_NORMAL, "normal"}, Item{IDM_SPEED_LOW, "low"},
-                             Item{IDM_VERSION, "ver(&V)"}}) {
-        GetMenuStringA(menu, item.id, text, sizeof text, MF_BYCOMMAND);
-        EXPECT_STREQ(text, item.text) << item.id;
+    for (const Item& item : {Item{IDM_OPEN, MENU_OPEN.cp932, MENU_OPEN.utf16},
+                             Item{IDM_EXIT, MENU_EXIT.cp932, MENU_EXIT.utf16},
+                             Item{IDM_SPEED_ULTRAHIGH, "Uhigh", L"Uhigh"},
+                             Item{IDM_SPEED_HIGH, "high", L"high"},
+                             Item{IDM_SPEED_NORMAL, "normal", L"normal"},
+                             Item{IDM_SPEED_LOW, "low", L"low"},
+                             Item{IDM_VERSION, "ver(&V)", L"ver(&V)"}}) {
+        GetMenuStringW(menu, item.id, wide, 64, MF_BYCOMMAND);
+        EXPECT_STREQ(wide, item.wide) << item.id;
+        if (isAscii(item.text) || ansiIsCp932()) {
+            GetMenuStringA(menu, item.id, text, sizeof text, MF_BYCOMMAND);
+            EXPECT_STREQ(text, item.text) << item.id;
+        }
     }
     // The system menu has no Size command, and the class carries the program's icon.
     EXPECT_EQ(GetMenuState(GetSystemMenu(w, FALSE), SC_SIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
     EXPECT_NE(GetClassLongPtrA(w, GCLP_HICON), 0u);
 }
 
-TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
-    std::string first = fixture("long", LONG_MACHINE);
-    std::string second = fixture("walking", WALKING_MACHINE);
-    HGLOBAL drop = makeDrop({first, second});
-    PostMessageA(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+namespace {
 
-    ASSERT_TRUE(pumpUntil([] { return loadedOnScreen(); }));
-    EXPECT_EQ(chosenPath(), first);
-    EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
-    EXPECT_EQ(runMode.load(), RUN_PAUSED);
-    EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED);
-    EXPECT_EQ(threadState.load(), THREAD_NONE);
-    EXPECT_FALSE(interpreterThreadAlive());
-    // The drop has been released.
-    EXPECT_EQ(GlobalSize(drop), 0u);
+// The characters of text that font has no glyph for.
+std::wstring missingGlyphs(HFONT font, const std::wstring& text) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    std::vector<WORD> glyphs(text.size());
+    GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                     GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    std::wstring missing;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (glyphs[i] == 0xFFFF) missing += text[i];
+    }
+    return missing;
 }
 
-// A folder dropped on the window cannot be read: a box titled "tapewright" says so,
-// naming the path, and the machine loaded before stays, paused where it was.
-TEST_F(MainWindow, ADroppedFolderIsReportedAndKeepsTheMachine) {
+}  // namespace
+
+// Each font the window draws texts in has a glyph for every character of them, in any
+// locale (an English Windows's own fonts hold no Japanese, and the font it gives for the
+// Japanese character set may hold no Latin letters): the status bar's for the status
+// texts, line 1's and line 2's for the program's text, Latin or Japanese.
+TEST_F(MainWindow, ItsFontsShowEveryCharacterOfItsTexts) {
+    std::wstring status = std::wstring(NO_INPUT.utf16) + TAPE_LOADED.utf16 + HALT.utf16 +
+                          STATUS_AT_START.utf16 + L"speed:UltraHigh q0 B";
+    std::wstring program = L"q0,1,R,q0/q0,B,L,q1//q0,1,1 ";
+    for (wchar_t c = L' '; c <= L'~'; ++c) program += c;
+    program += TAPE_LOADED.utf16;
+    HFONT statusFont = reinterpret_cast<HFONT>(
+        SendMessageW(GetDlgItem(theWindow(), ID_STATUS), WM_GETFONT, 0, 0));
+    ASSERT_NE(statusFont, nullptr);
+    HFONT lineFont = mainControls().lineFont != nullptr ? mainControls().lineFont
+                                                        : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    EXPECT_EQ(missingGlyphs(statusFont, status), L"");
+    EXPECT_EQ(missingGlyphs(mainControls().bigFont, program), L"");
+    EXPECT_EQ(missingGlyphs(lineFont, program), L"");
+}
+
+// A drop of two files loads the first: narrow paths (fWide FALSE), and UTF-16 paths whose
+// folder and file names are Japanese (fWide TRUE).
+TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
+    struct Row {
+        const char* what;
+        std::wstring first;
+        std::wstring second;
+        bool wide;
+    };
+    const Row rows[] = {
+        {"narrow paths", gui::wideFromNarrow(fixture("long", LONG_MACHINE)),
+         gui::wideFromNarrow(fixture("walking", WALKING_MACHINE)), false},
+        {"Japanese names", fixtureW(L"テスト\\テープ.txt", LONG_MACHINE),
+         fixtureW(L"テスト\\二本目のテープ.txt", WALKING_MACHINE), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HGLOBAL drop = row.wide ? gui::makeDropW({row.first, row.second})
+                                : makeDrop({gui::narrowFromWide(row.first), gui::narrowFromWide(row.second)});
+        PostMessageW(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+
+        ASSERT_TRUE(pumpUntil([&] { return chosenPathW() == row.first && loadedOnScreen(); }));
+        if (!row.wide) {
+            EXPECT_EQ(chosenPath(), gui::narrowFromWide(row.first));
+        }
+        EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
+        EXPECT_EQ(runMode.load(), RUN_PAUSED);
+        EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED);
+        EXPECT_EQ(threadState.load(), THREAD_NONE);
+        EXPECT_FALSE(interpreterThreadAlive());
+        // The drop has been released.
+        EXPECT_EQ(GlobalSize(drop), 0u);
+        // The next row's load must be seen as a load.
+        ASSERT_EQ(command(ID_BUTTON_STEP), 0);
+        ASSERT_TRUE(pumpUntil([] { return shownSteps > 0 && pausedOnScreen(); }));
+    }
+}
+
+// A dropped path longer than any path Windows has is no file to load: nothing changes
+// and no box is shown.
+TEST_F(MainWindow, ADroppedPathLongerThanTheBufferChangesNothing) {
+    std::wstring path = fixtureW(L"テープ.txt", LONG_MACHINE);
+    dropAndWaitW(path);
+    const uint32_t steps = shownSteps;
+    std::atomic<bool> handled{false};
+    std::atomic<bool> boxSeen{false};
+    // Watches for a box until the drop has been handled, and closes any that comes.
+    gui::BoxUser user([&] {
+        gui::waitUntil([&] { return handled || !gui::topWindows(L"#32770").empty(); });
+        for (HWND box : gui::topWindows(L"#32770")) {
+            boxSeen = true;
+            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+        }
+        return handled.load();
+    });
+    HGLOBAL drop = gui::makeDropW({L"C:\\" + std::wstring(PATH_BUFFER_CHARS + 100, L'a') + L".txt"});
+    PostMessageW(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    EXPECT_TRUE(pumpUntil([&] { return GlobalSize(drop) == 0; })) << "the drop was not released";
+    handled = true;
+    EXPECT_TRUE(user.succeeded());
+    EXPECT_FALSE(boxSeen);
+    EXPECT_EQ(chosenPathW(), path);
+    EXPECT_EQ(shownSteps, steps);
+    EXPECT_TRUE(loadedOnScreen());
+    EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
+}
+
+// Right after a load, nothing of the machine before is on screen: line 2 shows a single
+// space and the machine status a space for the state and one for the value, as at
+// start-up.
+TEST_F(MainWindow, ALoadClearsThePreviousMachine) {
+    dropAndWait(fixture("endless", ENDLESS_MACHINE));
+    setSpeed(IDM_SPEED_ULTRAHIGH);
+    ASSERT_EQ(command(ID_BUTTON_START), 0);
+    // Running until the state and the symbol it reads are on screen.
+    ASSERT_TRUE(pumpUntil([] {
+        return std::string(paintedTexts().stateText) == "q0" &&
+               std::string(paintedTexts().valueText) == "1" &&
+               statusTextW(STATUS_PART_MACHINE) != STATUS_AT_START.utf16 &&
+               wideLine().find('[') != std::string::npos;
+    }));
+
+    // Loaded during the run.
+    std::wstring next = fixtureW(L"次のテープ.txt", LONG_MACHINE);
+    dropAndWaitW(next);
+    EXPECT_EQ(wideLine(), " ");
+    EXPECT_STREQ(paintedTexts().stateText, " ");
+    EXPECT_STREQ(paintedTexts().valueText, " ");
+    EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
+    EXPECT_TRUE(statusShows(STATUS_PART_MACHINE, STATUS_AT_START));
+    EXPECT_TRUE(statusShows(STATUS_PART_NARRATION, TAPE_LOADED));
+    setSpeed(IDM_SPEED_NORMAL);
+}
+
+namespace {
+
+// The system's message for an error code, as the box quotes it.
+std::wstring systemMessage(DWORD error) {
+    wchar_t text[512] = L"";
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   text, 512, nullptr);
+    std::wstring message = text;
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
+    return message;
+}
+
+// Files that cannot be read, and how the user comes to choose them.
+enum class Route { NARROW_DROP, WIDE_DROP, DIALOG };
+
+struct UnreadableFile {
+    const char* what;
+    Route route;
+    // Makes the file (or its absence) and gives its path; a file held open without
+    // sharing stays held through hold until the check is over.
+    std::wstring (*prepare)(HANDLE* hold);
+    DWORD error;
+};
+
+std::wstring heldOpen(HANDLE* hold, const wchar_t* name) {
+    std::wstring path = fixtureW(name, WALKING_MACHINE);
+    *hold = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
+    EXPECT_NE(*hold, INVALID_HANDLE_VALUE);
+    return path;
+}
+
+const UnreadableFile UNREADABLE_FILES[] = {
+    {"a dropped folder", Route::NARROW_DROP,
+     [](HANDLE*) {
+         wchar_t folder[MAX_PATH];
+         GetTempPathW(MAX_PATH, folder);
+         std::wstring path(folder);
+         if (!path.empty() && path.back() == L'\\') path.pop_back();
+         return path;
+     },
+     ERROR_ACCESS_DENIED},
+    {"a dropped file that is gone", Route::WIDE_DROP,
+     [](HANDLE*) {
+         std::wstring path = fixtureW(L"消えたテープ.txt", WALKING_MACHINE);
+         EXPECT_TRUE(DeleteFileW(path.c_str()));
+         return path;
+     },
+     ERROR_FILE_NOT_FOUND},
+    {"a dropped file that another program holds", Route::WIDE_DROP,
+     [](HANDLE* hold) { return heldOpen(hold, L"使用中.txt"); }, ERROR_SHARING_VIOLATION},
+    {"a file that another program holds, chosen in the dialog", Route::DIALOG,
+     [](HANDLE* hold) { return heldOpen(hold, L"使用中のテープ.txt"); }, ERROR_SHARING_VIOLATION},
+};
+
+}  // namespace
+
+// A file that cannot be read is reported in a box titled "tapewright" that names the
+// path and the system's reason, and the machine loaded before stays, paused where it
+// was: its text, its thread, its buttons; the narration never says the tape was loaded.
+TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
     ASSERT_TRUE(pumpUntil([] { return shownSteps > 0 && pausedOnScreen(); }));
     const uint32_t steps = shownSteps;
     const std::string line = narrowLine();
+    const std::wstring narration = statusTextW(STATUS_PART_NARRATION);
+    const std::wstring machine = statusTextW(STATUS_PART_MACHINE);
+    ASSERT_NE(narration, TAPE_LOADED.utf16);
 
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    std::string path(folder);
-    if (!path.empty() && path.back() == '\\') path.pop_back();
-    std::atomic<bool> closed{false};
-    std::string boxText;
-    std::thread watcher = watchFor(
-        [&] {
-            HWND box = FindWindowA("#32770", "tapewright");
-            if (box == nullptr || !IsWindowVisible(box)) return false;
-            for (HWND child : childrenOfClass(box, "Static")) {
-                char text[1024];
-                GetWindowTextA(child, text, sizeof text);
-                if (text[0]) boxText += text;
+    for (const UnreadableFile& file : UNREADABLE_FILES) {
+        SCOPED_TRACE(file.what);
+        HANDLE hold = INVALID_HANDLE_VALUE;
+        const std::wstring path = file.prepare(&hold);
+        std::atomic<bool> boxClosed{false};
+        BoxTexts box;
+        std::wstring narrationWithBox;
+        HWND ansiFound = nullptr;
+        HWND boxFound = nullptr;
+        gui::BoxUser user([&] {
+            if (file.route == Route::DIALOG) {
+                HWND dialog = waitForWindow(findOpenDialog);
+                if (dialog == nullptr || !typeIntoOpenDialog(dialog, path)) return false;
             }
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            boxFound = waitForWindow([] {
+                std::vector<HWND> boxes = gui::topWindows(L"#32770", L"tapewright");
+                return boxes.empty() ? nullptr : boxes.front();
+            });
+            if (boxFound == nullptr) return false;
+            ansiFound = FindWindowA("#32770", "tapewright");
+            box = staticTexts(boxFound);
+            narrationWithBox = statusTextW(STATUS_PART_NARRATION);
+            PostMessageW(boxFound, WM_COMMAND, IDOK, 0);
+            boxClosed = true;
             return true;
-        },
-        closed);
-    PostMessageA(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({path})), 0);
-    ASSERT_TRUE(pumpUntil([&] { return closed.load(); }));
-    watcher.join();
-    EXPECT_NE(boxText.find(path), std::string::npos) << boxText;
-    pumpFor(200);
-    EXPECT_TRUE(interpreterThreadAlive());
-    EXPECT_TRUE(pausedOnScreen());
-    EXPECT_EQ(shownSteps, steps);
-    EXPECT_EQ(narrowLine(), line);
-    EXPECT_NE(statusText(STATUS_PART_NARRATION), TAPE_LOADED);
+        });
+        // The folder's path is plain ASCII, the same in every code page.
+        const std::string narrowPath = gui::narrowFromWide(path);
+        switch (file.route) {
+            case Route::DIALOG: EXPECT_EQ(command(IDM_OPEN), 0); break;
+            case Route::NARROW_DROP: gui::postDrop({narrowPath}); break;
+            case Route::WIDE_DROP: gui::postDropW({path}); break;
+        }
+        EXPECT_TRUE(pumpUntil([&] { return boxClosed.load(); }));
+        ASSERT_TRUE(user.succeeded()) << "no box titled tapewright";
+        if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+
+        // ファイルを開けませんでした, the path, the system's message, a line each.
+        EXPECT_EQ(box.wide, std::wstring(CANNOT_OPEN.utf16) + L"\n" + path + L"\n" +
+                                systemMessage(file.error));
+        if (file.route == Route::NARROW_DROP) {
+            EXPECT_EQ(ansiFound, boxFound);
+            EXPECT_NE(box.ansi.find(narrowPath), std::string::npos) << box.ansi;
+        }
+        if (ansiIsCp932()) {
+            EXPECT_EQ(ansiFound, boxFound);
+            EXPECT_EQ(box.ansi.rfind(CANNOT_OPEN.cp932, 0), 0u) << box.ansi;
+        }
+        EXPECT_EQ(narrationWithBox, narration);
+        pumpFor(200);
+        EXPECT_TRUE(interpreterThreadAlive());
+        EXPECT_TRUE(pausedOnScreen());
+        EXPECT_EQ(shownSteps, steps);
+        EXPECT_EQ(narrowLine(), line);
+        EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), narration);
+        EXPECT_EQ(statusTextW(STATUS_PART_MACHINE), machine);
+        EXPECT_FALSE(statusShows(STATUS_PART_NARRATION, TAPE_LOADED));
+    }
 }
 
 TEST_F(MainWindow, StepStartAndStopDriveTheRun) {
@@ -301,13 +546,15 @@ TEST_F(MainWindow, StepStartAndStopDriveTheRun) {
     ASSERT_TRUE(pumpUntil([&] { return shownSteps > running + 2; }));
 
     // Only the low word of the parameter is the command; a notification code is ignored.
-    ASSERT_EQ(SendMessageA(theWindow(), WM_COMMAND, MAKEWPARAM(ID_BUTTON_STOP, BN_CLICKED), 0), 0);
+    ASSERT_EQ(SendMessageW(theWindow(), WM_COMMAND, MAKEWPARAM(ID_BUTTON_STOP, BN_CLICKED), 0), 0);
     ASSERT_TRUE(pumpUntil(pausedOnScreen));
     uint32_t paused = shownSteps;
     std::string narration = statusText(STATUS_PART_NARRATION);
+    std::wstring wideNarration = statusTextW(STATUS_PART_NARRATION);
     pumpFor(400);
     EXPECT_EQ(shownSteps, paused);
     EXPECT_EQ(statusText(STATUS_PART_NARRATION), narration);
+    EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), wideNarration);
 
     // A step from the pause shows exactly one more step and pauses again.
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
@@ -338,11 +585,11 @@ TEST_F(MainWindow, RunsToTheHalt) {
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil([] {
-        return statusText(STATUS_PART_NARRATION) == HALT && buttonsAre(false, false, false) &&
+        return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
                !interpreterThreadAlive();
     })) << "phase " << phase << " mode " << runMode << " thread " << interpreterThreadAlive()
         << " steps " << shownSteps << " line " << wideLine() << " halt shown "
-        << (statusText(STATUS_PART_NARRATION) == HALT) << " buttons off "
+        << statusShows(STATUS_PART_NARRATION, HALT).message() << " buttons off "
         << buttonsAre(false, false, false) << " invalid " << GetUpdateRect(theWindow(), nullptr, FALSE);
     EXPECT_EQ(runMode.load(), RUN_STEP);
     EXPECT_EQ(threadState.load(), THREAD_BUILT);
@@ -361,14 +608,14 @@ TEST_F(MainWindow, HaltInSingleStepWaitsForTheNextStep) {
         ASSERT_EQ(command(ID_BUTTON_STEP), 0);
         ASSERT_TRUE(pumpUntil([&] { return shownSteps > before && runMode == RUN_PAUSED; }));
     }
-    ASSERT_TRUE(pumpUntil([] { return statusText(STATUS_PART_NARRATION) == HALT && pausedOnScreen(); }));
+    ASSERT_TRUE(pumpUntil([] { return statusShows(STATUS_PART_NARRATION, HALT) && pausedOnScreen(); }));
     pumpFor(200);
     EXPECT_TRUE(interpreterThreadAlive());
     EXPECT_TRUE(pausedOnScreen());
 
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
     ASSERT_TRUE(pumpUntil([] { return buttonsAre(false, false, false) && !interpreterThreadAlive(); }));
-    EXPECT_EQ(statusText(STATUS_PART_NARRATION), HALT);
+    EXPECT_TRUE(statusShows(STATUS_PART_NARRATION, HALT));
     setSpeed(IDM_SPEED_NORMAL);
 }
 
@@ -378,7 +625,7 @@ TEST_F(MainWindow, LoadDuringARunEndsTheOldRun) {
     ASSERT_TRUE(pumpUntil(runningOnScreen));
 
     std::string next = fixture("long", LONG_MACHINE);
-    PostMessageA(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({next})), 0);
+    gui::postDrop({next});
     ASSERT_TRUE(pumpUntil([&] { return chosenPath() == next && loadedOnScreen(); }));
     EXPECT_FALSE(interpreterThreadAlive());
     EXPECT_EQ(threadState.load(), THREAD_NONE);
@@ -393,18 +640,20 @@ TEST_F(MainWindow, SpeedCommandsGrayTheirItemAndSetTheDelay) {
     struct Expected {
         int command;
         const char* text;
+        const wchar_t* wide;
         int delay;
     };
-    const Expected rows[] = {{IDM_SPEED_ULTRAHIGH, "speed:UltraHigh", 0},
-                             {IDM_SPEED_HIGH, "speed:High", 50},
-                             {IDM_SPEED_LOW, "speed:Low", 200},
-                             {IDM_SPEED_NORMAL, "speed:Normal", 100}};
+    const Expected rows[] = {{IDM_SPEED_ULTRAHIGH, "speed:UltraHigh", L"speed:UltraHigh", 0},
+                             {IDM_SPEED_HIGH, "speed:High", L"speed:High", 50},
+                             {IDM_SPEED_LOW, "speed:Low", L"speed:Low", 200},
+                             {IDM_SPEED_NORMAL, "speed:Normal", L"speed:Normal", 100}};
     for (const Expected& row : rows) {
         SCOPED_TRACE(row.text);
         setSpeed(row.command);
         for (const Expected& other : rows)
             EXPECT_EQ(menuGrayed(other.command), other.command == row.command) << other.command;
         EXPECT_EQ(statusText(STATUS_PART_SPEED), row.text);
+        EXPECT_EQ(statusTextW(STATUS_PART_SPEED), row.wide);
         EXPECT_EQ(stepDelayMs.load(), row.delay);
     }
 }
@@ -439,87 +688,328 @@ TEST_F(MainWindow, UnknownCommandsDoNothing) {
     EXPECT_TRUE(loadedOnScreen());
     EXPECT_EQ(threadState.load(), THREAD_NONE);
     EXPECT_EQ(statusText(STATUS_PART_SPEED), "speed:Normal");
+    EXPECT_EQ(statusTextW(STATUS_PART_SPEED), L"speed:Normal");
     EXPECT_EQ(stepDelayMs.load(), 100);
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
 }
 
 TEST_F(MainWindow, VersionBoxShowsTheVersion) {
-    std::atomic<bool> closed{false};
-    std::string seenText;
-    std::thread watcher = watchFor(
-        [&] {
-            HWND box = FindWindowA(nullptr, "ver");
-            if (box == nullptr || !IsWindowVisible(box)) return false;
-            for (HWND child : childrenOfClass(box, "Static")) {
-                char text[64];
-                GetWindowTextA(child, text, sizeof text);
-                if (text[0]) seenText = text;
-            }
-            if (GetDlgItem(box, IDOK) == nullptr) return false;
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
-            return true;
-        },
-        closed);
+    BoxTexts seen;
+    std::wstring title;
+    HWND ansiFound = nullptr;
+    gui::BoxUser user([&] {
+        HWND box = waitForWindow([] {
+            std::vector<HWND> boxes = gui::topWindows(L"#32770", L"ver");
+            return boxes.empty() || GetDlgItem(boxes.front(), IDOK) == nullptr ? nullptr : boxes.front();
+        });
+        if (box == nullptr) return false;
+        ansiFound = FindWindowA(nullptr, "ver");
+        title = windowTextW(box);
+        seen = staticTexts(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return true;
+    });
     EXPECT_EQ(command(IDM_VERSION), 0);
-    watcher.join();
-    EXPECT_TRUE(closed);
-    EXPECT_EQ(seenText, "tapewright ver 0.6");
+    ASSERT_TRUE(user.succeeded());
+    EXPECT_NE(ansiFound, nullptr);
+    EXPECT_EQ(title, L"ver");
+    EXPECT_EQ(seen.ansi, "tapewright ver 0.6");
+    EXPECT_EQ(seen.wide, L"tapewright ver 0.6");
 }
 
+// The dialog is titled 実行したいファイルを選択, offers the last path and the text filter
+// first; cancelling loads nothing.
 TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
-    std::string path = fixture("walking", WALKING_MACHINE);
-    dropAndWait(path);
-    uint32_t steps = shownSteps;
-    std::atomic<bool> closed{false};
-    std::string initialName;
-    std::thread watcher = watchFor(
-        [&] {
-            HWND dialog = FindWindowA(nullptr, DIALOG_TITLE);
-            if (dialog == nullptr || !IsWindowVisible(dialog)) return false;
-            for (HWND edit : childrenOfClass(dialog, "Edit")) {
-                char text[MAX_PATH * 4];
-                GetWindowTextA(edit, text, sizeof text);
-                if (text[0]) initialName = text;
+    struct Row {
+        const char* what;
+        std::wstring path;
+        bool ascii;
+    };
+    const Row rows[] = {
+        {"an ASCII path", gui::wideFromNarrow(fixture("walking", WALKING_MACHINE)), true},
+        {"a Japanese name", fixtureW(L"テスト\\テープ.txt", WALKING_MACHINE), false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        dropAndWaitW(row.path);
+        uint32_t steps = shownSteps;
+        std::wstring initialName;
+        std::wstring filter;
+        std::string ansiName;
+        std::string ansiTitle;
+        HWND ansiFound = nullptr;
+        HWND found = nullptr;
+        gui::BoxUser user([&] {
+            found = waitForWindow(findOpenDialog);
+            if (found == nullptr) return false;
+            ansiFound = FindWindowA(nullptr, DIALOG_TITLE.cp932);
+            ansiTitle = windowTextA(found);
+            filter = windowTextW(GetDlgItem(found, cmb1));
+            for (HWND edit : childrenOfClass(found, L"Edit")) {
+                if (GetWindowTextLengthW(edit) > 0) {
+                    initialName = windowTextW(edit);
+                    ansiName = windowTextA(edit);
+                }
             }
-            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            PostMessageW(found, WM_COMMAND, IDCANCEL, 0);
             return true;
-        },
-        closed);
-    EXPECT_EQ(command(IDM_OPEN), 0);
-    watcher.join();
-    EXPECT_TRUE(closed);
-    // The dialog offers the last path (its folder becomes the dialog's current one);
-    // cancelling loads nothing.
-    ASSERT_FALSE(initialName.empty());
-    EXPECT_EQ(path.substr(path.size() - initialName.size()), initialName);
-    EXPECT_EQ(chosenPath(), path);
-    pumpFor(200);
-    EXPECT_EQ(shownSteps, steps);
-    EXPECT_TRUE(loadedOnScreen());
+        });
+        EXPECT_EQ(command(IDM_OPEN), 0);
+        ASSERT_TRUE(user.succeeded()) << "no dialog titled " << DIALOG_TITLE.cp932;
+        if (ansiIsCp932()) {
+            EXPECT_EQ(ansiFound, found);
+            EXPECT_EQ(ansiTitle, DIALOG_TITLE.cp932);
+        }
+        EXPECT_EQ(filter, L"text(*.txt)");
+        // The dialog offers the last path (its folder becomes the dialog's current one).
+        ASSERT_FALSE(initialName.empty());
+        ASSERT_LE(initialName.size(), row.path.size());
+        EXPECT_EQ(row.path.substr(row.path.size() - initialName.size()), initialName);
+        if (row.ascii || ansiIsCp932()) {
+            const std::string path = gui::narrowFromWide(row.path);
+            EXPECT_EQ(path.substr(path.size() - ansiName.size()), ansiName);
+        }
+        EXPECT_EQ(chosenPathW(), row.path);
+        pumpFor(200);
+        EXPECT_EQ(shownSteps, steps);
+        EXPECT_TRUE(loadedOnScreen());
+    }
 }
 
+// The file typed into the dialog is loaded: an ASCII path typed as ANSI text, and a path
+// with Japanese folder and file names typed as UTF-16.
 TEST_F(MainWindow, OpenDialogLoadsTheChosenFile) {
-    std::string path = fixture("long", LONG_MACHINE);
-    std::atomic<bool> closed{false};
-    std::thread watcher = watchFor(
-        [&] {
-            HWND dialog = FindWindowA(nullptr, DIALOG_TITLE);
-            if (dialog == nullptr || !IsWindowVisible(dialog)) return false;
-            std::vector<HWND> edits = childrenOfClass(dialog, "Edit");
+    struct Row {
+        const char* what;
+        std::wstring path;
+        bool typedAsAnsi;
+    };
+    const Row rows[] = {{"an ASCII path", gui::wideFromNarrow(fixture("long", LONG_MACHINE)), true},
+                        {"a Japanese name", fixtureW(L"テスト\\長いテープ.txt", LONG_MACHINE), false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Start from another file so the load is visible.
+        dropAndWait(fixture("walking", WALKING_MACHINE));
+        gui::BoxUser user([&] {
+            HWND dialog = waitForWindow(findOpenDialog);
+            if (dialog == nullptr) return false;
+            if (!row.typedAsAnsi) return typeIntoOpenDialog(dialog, row.path);
+            std::vector<HWND> edits = childrenOfClass(dialog, L"Edit");
             if (edits.empty()) return false;
+            std::string path = gui::narrowFromWide(row.path);
             SendMessageA(edits.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
             PostMessageA(dialog, WM_COMMAND, IDOK, 0);
             return true;
-        },
-        closed);
-    // Start from another file so the load is visible.
+        });
+        EXPECT_EQ(command(IDM_OPEN), 0);
+        ASSERT_TRUE(user.succeeded());
+        EXPECT_TRUE(pumpUntil(loadedOnScreen));
+        EXPECT_EQ(chosenPathW(), row.path);
+        if (row.typedAsAnsi) {
+            EXPECT_EQ(chosenPath(), gui::narrowFromWide(row.path));
+        }
+        EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
+    }
+}
+
+// Typed paths of 600 characters and more than the dialog's buffer, or a name that the
+// current folder makes too long, would overrun the dialog's own buffer of MAX_PATH
+// characters (Wine's does, and takes the program with it): confirmed, they are refused
+// with a box of the program's, パスが長すぎます, and the dialog stays. A shorter path
+// that does not exist gets the dialog's own complaint. Either way the program keeps
+// running and nothing changes, neither pathBuffer nor the machine.
+TEST_F(MainWindow, ALongTypedPathInTheDialogChangesNothing) {
+    std::wstring path = fixtureW(L"テープ.txt", ENDLESS_MACHINE);
+    dropAndWaitW(path);
+    ASSERT_EQ(command(ID_BUTTON_STEP), 0);
+    ASSERT_TRUE(pumpUntil([] { return shownSteps > 0 && pausedOnScreen(); }));
+    const uint32_t steps = shownSteps;
+    const std::string line = narrowLine();
+    const std::wstring narration = statusTextW(STATUS_PART_NARRATION);
+
+    // Folders of Latin and Japanese names under the temporary folder, none of which
+    // exists, to length characters in all.
+    auto missingPath = [](std::size_t length) {
+        wchar_t folder[MAX_PATH];
+        GetTempPathW(MAX_PATH, folder);
+        std::wstring typed = folder;
+        for (int i = 0; typed.size() < length; ++i) typed += (i % 2 ? L"長いパスの途中\\" : L"long-path-part\\");
+        typed.resize(length - 4);
+        return typed + L".txt";
+    };
+    struct Row {
+        const char* what;
+        std::wstring typed;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"600 characters", missingPath(600), true},
+        {"more than the buffer", missingPath(PATH_BUFFER_CHARS + 1000), true},
+        {"a name the folder makes too long", std::wstring(MAX_PATH - 10, L'n') + L".txt", true},
+        {"200 characters", missingPath(200), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::wstring title;
+        std::wstring complaint;
+        bool dialogStayed = false;
+        gui::BoxUser user([&] {
+            HWND dialog = waitForWindow(findOpenDialog);
+            if (dialog == nullptr || !typeIntoOpenDialog(dialog, row.typed)) return false;
+            HWND box = waitForWindow([&] { return findBoxBesides(dialog); });
+            if (box == nullptr) return false;
+            title = windowTextW(box);
+            complaint = staticTexts(box).wide;
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            if (!gui::waitUntil([&] { return !IsWindow(box); })) return false;
+            dialogStayed = IsWindowVisible(dialog) != FALSE;
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
+        EXPECT_EQ(command(IDM_OPEN), 0);
+        ASSERT_TRUE(user.succeeded());
+        EXPECT_TRUE(dialogStayed);
+        if (row.refused) {
+            EXPECT_EQ(title, L"tapewright");
+            EXPECT_EQ(complaint, L"パスが長すぎます");
+        } else {
+            EXPECT_NE(complaint, L"パスが長すぎます");
+        }
+        // Still running and answering.
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutW(theWindow(), WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer), 0);
+        EXPECT_EQ(chosenPathW(), path);
+        pumpFor(200);
+        EXPECT_TRUE(interpreterThreadAlive());
+        EXPECT_TRUE(pausedOnScreen());
+        EXPECT_EQ(shownSteps, steps);
+        EXPECT_EQ(narrowLine(), line);
+        EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), narration);
+    }
+}
+
+// Where the dialog's buffer of MAX_PATH characters ends, for each way a typed path is
+// joined: to the current folder, to the current drive, or taken as it is.
+TEST(TypedPathGuard, KnowsWhereTheDialogsBufferEnds) {
+    struct Row {
+        std::wstring typed;
+        std::size_t folderChars;
+        bool fits;
+    };
+    const std::size_t FULL = MAX_PATH - 1;  // the longest path with its NUL
+    const Row rows[] = {
+        {std::wstring(FULL - 21, L'n'), 20, true},
+        {std::wstring(FULL - 20, L'n'), 20, false},
+        {L"テープ.txt", 0, true},
+        {L"\\" + std::wstring(FULL - 3, L'n'), 200, true},
+        {L"\\" + std::wstring(FULL - 2, L'n'), 200, false},
+        {L"C:" + std::wstring(FULL - 2, L'n'), 200, true},
+        {L"C:" + std::wstring(FULL - 1, L'n'), 200, false},
+        {L"C:\\" + std::wstring(600, L'n'), 0, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(typedPathFitsDialog(row.typed.c_str(), row.folderChars), row.fits)
+            << row.typed.size() << " characters in a folder of " << row.folderChars;
+    }
+}
+
+namespace {
+
+// The buttons and the status bar, whose paints the pacing test counts: how often each
+// painted during the run, and what it showed at its last paint.
+struct PaintWatch {
+    HWND control = nullptr;
+    WNDPROC original = nullptr;
+    int paintsWhileRunning = 0;
+    int enabledAtLastPaint = -1;  // -1 before its first paint
+    std::wstring narrationAtLastPaint;
+    std::vector<std::wstring> narrationsPainted;
+};
+
+PaintWatch paintWatches[4];
+
+LRESULT CALLBACK countPaints(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    for (PaintWatch& watch : paintWatches) {
+        if (watch.control != control) continue;
+        if (message == WM_PAINT) {
+            if (runMode == RUN_CONTINUOUS) ++watch.paintsWhileRunning;
+            watch.enabledAtLastPaint = IsWindowEnabled(control) != FALSE ? 1 : 0;
+            if (GetDlgCtrlID(control) == ID_STATUS) {
+                watch.narrationAtLastPaint = statusTextW(STATUS_PART_NARRATION);
+                auto& painted = watch.narrationsPainted;
+                if (painted.empty() || painted.back() != watch.narrationAtLastPaint)
+                    painted.push_back(watch.narrationAtLastPaint);
+            }
+        }
+        return CallWindowProcW(watch.original, control, message, wParam, lParam);
+    }
+    return DefWindowProcW(control, message, wParam, lParam);
+}
+
+// Puts countPaints between the controls and their own window procedures for the
+// lifetime of the object.
+class PaintCounting {
+public:
+    PaintCounting() {
+        const int ids[4] = {ID_BUTTON_START, ID_BUTTON_STOP, ID_BUTTON_STEP, ID_STATUS};
+        for (int i = 0; i < 4; ++i) {
+            PaintWatch& watch = paintWatches[i];
+            watch = PaintWatch{};
+            watch.control = GetDlgItem(theWindow(), ids[i]);
+            watch.original = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                watch.control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countPaints)));
+        }
+    }
+    ~PaintCounting() {
+        for (PaintWatch& watch : paintWatches) {
+            SetWindowLongPtrW(watch.control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watch.original));
+            watch.control = nullptr;
+        }
+    }
+};
+
+}  // namespace
+
+// At UltraHigh steps come faster than frames; the window paints at most once a frame,
+// so its queue empties in between and the buttons and the status bar paint too, over
+// and over during the run, and the halt is drawn at the end.
+TEST_F(MainWindow, ButtonsAndStatusBarPaintDuringAnUltraHighRun) {
+    dropAndWait(fixture("endless", ENDLESS_MACHINE));
+    setSpeed(IDM_SPEED_ULTRAHIGH);
+    {
+        PaintCounting counting;
+        ASSERT_EQ(command(ID_BUTTON_START), 0);
+        const uint32_t before = shownSteps;
+        const int enough = 20;
+        EXPECT_TRUE(pumpUntil([&] {
+            for (const PaintWatch& watch : paintWatches) {
+                if (watch.paintsWhileRunning < enough) return false;
+            }
+            return paintWatches[3].narrationsPainted.size() >= 3;
+        })) << "paints during the run: start " << paintWatches[0].paintsWhileRunning << ", stop "
+            << paintWatches[1].paintsWhileRunning << ", step " << paintWatches[2].paintsWhileRunning
+            << ", status bar " << paintWatches[3].paintsWhileRunning << " with "
+            << paintWatches[3].narrationsPainted.size() << " narrations";
+        EXPECT_TRUE(runningOnScreen());
+        EXPECT_GT(shownSteps, before + 50) << "the run kept going meanwhile";
+        EXPECT_EQ(paintWatches[0].enabledAtLastPaint, 0);
+        EXPECT_EQ(paintWatches[1].enabledAtLastPaint, 1);
+        EXPECT_EQ(paintWatches[2].enabledAtLastPaint, 0);
+    }
+    // A halting machine at the same speed: the halt is narrated and drawn, with every
+    // button disabled and drawn so.
     dropAndWait(fixture("walking", WALKING_MACHINE));
-    EXPECT_EQ(command(IDM_OPEN), 0);
-    watcher.join();
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(pumpUntil(loadedOnScreen));
-    EXPECT_EQ(chosenPath(), path);
-    EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
+    PaintCounting counting;
+    ASSERT_EQ(command(ID_BUTTON_START), 0);
+    EXPECT_TRUE(pumpUntil([] {
+        return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
+               !interpreterThreadAlive() && paintWatches[3].narrationAtLastPaint == HALT.utf16 &&
+               paintWatches[0].enabledAtLastPaint == 0 && paintWatches[1].enabledAtLastPaint == 0 &&
+               paintWatches[2].enabledAtLastPaint == 0;
+    })) << "halt narrated " << static_cast<bool>(statusShows(STATUS_PART_NARRATION, HALT))
+        << ", buttons " << buttonsAre(false, false, false) << ", status bar drawn with the halt "
+        << (paintWatches[3].narrationAtLastPaint == HALT.utf16);
+    EXPECT_EQ(phase.load(), PHASE_HALT);
+    setSpeed(IDM_SPEED_NORMAL);
 }
 
 // Ending the message loop: by the exit command, and by closing the window.
