@@ -89,7 +89,9 @@ TEST_P(BadInputs, RunsToItsDefinedHalt) {
     EXPECT_EQ(tokenList.tokenCount.load(), want.tokens);
     EXPECT_STREQ(stateText, want.state);
     EXPECT_STREQ(valueText, want.value);
-    if (want.image != nullptr) EXPECT_STREQ(programText, want.image);
+    if (want.image != nullptr) {
+        EXPECT_STREQ(programText, want.image);
+    }
     mainWindow = nullptr;
 }
 
