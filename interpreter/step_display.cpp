@@ -22,10 +22,13 @@ std::atomic<bool> repaintPending{false};
 namespace {
 
 constexpr int32_t MAX_PROGRAM_TEXT = PROGRAM_TEXT_SIZE - 1;
-// At a zero delay the clock is read once every this many steps, to yield the
-// processor about once a millisecond; as often, the texts of a step are published
-// while a paint is pending, so that it shows a step at most this many steps old.
-constexpr uint32_t CLOCK_CHECK_STEPS = 4096;
+// At a zero delay the clock is read every few thousand steps, to yield the processor
+// about once a millisecond; as often, the texts of a step are published while a paint
+// is pending, so that it shows a recent step. The count varies from check to check: a
+// fixed one would fall on the same point of a machine whose cycle divides it, and the
+// window would show that point for ever.
+constexpr uint32_t CLOCK_CHECK_STEPS_MIN = 2048;
+constexpr uint32_t CLOCK_CHECK_STEPS_SPREAD = 4096;
 
 // The image of the last displayed step and where each token stands in it. Offsets are
 // those of the image without brackets; the bracketed token and those after it stand one
@@ -48,7 +51,8 @@ struct KeptImage {
 KeptImage kept;
 StepChanges changesOfLastStep{{}, 0, true};
 int32_t lastShownPos = 0;
-uint32_t stepsSinceClock = 0;
+uint32_t stepsUntilClock = CLOCK_CHECK_STEPS_MIN;
+uint32_t checkSpread = 0x9E3779B9u;  // the state of a xorshift that spreads the checks
 uint64_t lastYieldMs = 0;
 bool refreshDue = false;
 platform::Wake pauseWake;
@@ -271,8 +275,11 @@ void takeDelay() {
     }
     // A zero delay means no waiting; the processor is only yielded now and then, so
     // that other threads run, without a system call per step.
-    if (++stepsSinceClock < CLOCK_CHECK_STEPS) return;
-    stepsSinceClock = 0;
+    if (--stepsUntilClock != 0) return;
+    checkSpread ^= checkSpread << 13;
+    checkSpread ^= checkSpread >> 17;
+    checkSpread ^= checkSpread << 5;
+    stepsUntilClock = CLOCK_CHECK_STEPS_MIN + checkSpread % CLOCK_CHECK_STEPS_SPREAD;
     refreshDue = true;
     uint64_t now = platform::monotonicMs();
     if (now != lastYieldMs) {
@@ -385,7 +392,7 @@ void resetStepDisplayForTests() {
     kept = KeptImage{};
     changesOfLastStep = StepChanges{{}, 0, true};
     lastShownPos = 0;
-    stepsSinceClock = 0;
+    stepsUntilClock = CLOCK_CHECK_STEPS_MIN;
     refreshDue = false;
     stepDelayMs.store(100);
     shownSteps.store(0);

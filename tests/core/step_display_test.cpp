@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "headless/headless.h"
 #include "interpreter/run_control.h"
 #include "interpreter/step_display.h"
 #include "machine/program_text.h"
@@ -387,6 +389,27 @@ TEST_F(StepDisplayTest, EachStepTellsTheTextsItTook) {
     EXPECT_EQ(lastStepChanges().positions[0], 1);
     EXPECT_EQ(lastStepChanges().positions[1], 3);
     EXPECT_STREQ(keptImage().text, " 1,[q0],1");
+}
+
+// While a paint stays pending at speed 0, the texts it will take are refreshed now and
+// then, at a spread of points of the run: a machine whose cycle of displays divides any
+// fixed count must not look frozen at one point of it.
+TEST_F(StepDisplayTest, APendingPaintSeesTheRunMoveOn) {
+    struct SlowPainter : Display {
+        void repaintSoon() override {}
+        void repaintNow() override { takeShownTexts(); }
+    } painter;
+    mainWindow = &painter;
+    // Writes 1 over 1 for ever: a cycle of 32 displays.
+    headless::loadText("q0,1,1,q0//q0,1");
+    startCommand();
+    std::set<int32_t> positions;
+    for (int sample = 0; sample < 200 && positions.size() < 8; ++sample) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (shownSteps.load() > 100000) positions.insert(takeShownTexts().pos);
+    }
+    quitRunControl();
+    EXPECT_GE(positions.size(), 8u);
 }
 
 }  // namespace
