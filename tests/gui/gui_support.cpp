@@ -84,6 +84,8 @@ HWND freshWindow() {
         EXPECT_TRUE(registerMainClass(instance));
         registered = true;
     }
+    // The last test's run ends before its window, which its repaint requests name.
+    quitRunControl();
     if (window != nullptr && IsWindow(window)) DestroyWindow(window);
     // The destruction's quit message, and whatever else the last test left queued.
     MSG message;

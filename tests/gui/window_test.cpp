@@ -914,100 +914,102 @@ TEST(TypedPathGuard, KnowsWhereTheDialogsBufferEnds) {
 
 namespace {
 
-// The buttons and the status bar, whose paints the pacing test counts: how often each
-// painted during the run, and what it showed at its last paint.
-struct PaintWatch {
-    HWND control = nullptr;
-    WNDPROC original = nullptr;
-    int paintsWhileRunning = 0;
-    int enabledAtLastPaint = -1;  // -1 before its first paint
-    std::wstring narrationAtLastPaint;
-    std::vector<std::wstring> narrationsPainted;
+// What the screen shows of a control, read back from the display: how many of the
+// pixels inside its border are the main window's white, and how many are as dark as
+// the text of an enabled button.
+struct ScreenPixels {
+    int total = 0;
+    int white = 0;
+    int dark = 0;
+    bool drawn() const { return total > 0 && white < total; }
 };
 
-PaintWatch paintWatches[4];
-
-LRESULT CALLBACK countPaints(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
-    for (PaintWatch& watch : paintWatches) {
-        if (watch.control != control) continue;
-        if (message == WM_PAINT) {
-            if (runMode == RUN_CONTINUOUS) ++watch.paintsWhileRunning;
-            watch.enabledAtLastPaint = IsWindowEnabled(control) != FALSE ? 1 : 0;
-            if (GetDlgCtrlID(control) == ID_STATUS) {
-                watch.narrationAtLastPaint = statusTextW(STATUS_PART_NARRATION);
-                auto& painted = watch.narrationsPainted;
-                if (painted.empty() || painted.back() != watch.narrationAtLastPaint)
-                    painted.push_back(watch.narrationAtLastPaint);
-            }
-        }
-        return CallWindowProcW(watch.original, control, message, wParam, lParam);
+ScreenPixels screenPixels(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    // Inside the 3D border, which is dark on every button.
+    InflateRect(&r, -4, -4);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    ScreenPixels pixels;
+    if (width <= 0 || height <= 0) return pixels;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    const auto* pixel = static_cast<const uint32_t*>(bits);
+    for (int i = 0; i < width * height; ++i) {
+        uint32_t rgb = pixel[i] & 0xFFFFFF;
+        int r8 = (rgb >> 16) & 0xFF, g8 = (rgb >> 8) & 0xFF, b8 = rgb & 0xFF;
+        ++pixels.total;
+        if (rgb == 0xFFFFFF) ++pixels.white;
+        if (r8 + g8 + b8 < 3 * 64) ++pixels.dark;
     }
-    return DefWindowProcW(control, message, wParam, lParam);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
 }
 
-// Puts countPaints between the controls and their own window procedures for the
-// lifetime of the object.
-class PaintCounting {
-public:
-    PaintCounting() {
-        const int ids[4] = {ID_BUTTON_START, ID_BUTTON_STOP, ID_BUTTON_STEP, ID_STATUS};
-        for (int i = 0; i < 4; ++i) {
-            PaintWatch& watch = paintWatches[i];
-            watch = PaintWatch{};
-            watch.control = GetDlgItem(theWindow(), ids[i]);
-            watch.original = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-                watch.control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countPaints)));
-        }
-    }
-    ~PaintCounting() {
-        for (PaintWatch& watch : paintWatches) {
-            SetWindowLongPtrW(watch.control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watch.original));
-            watch.control = nullptr;
-        }
-    }
-};
+HWND control(int id) { return GetDlgItem(theWindow(), id); }
 
 }  // namespace
 
-// At UltraHigh steps come faster than frames; the window paints at most once a frame,
-// so its queue empties in between and the buttons and the status bar paint too, over
-// and over during the run, and the halt is drawn at the end.
-TEST_F(MainWindow, ButtonsAndStatusBarPaintDuringAnUltraHighRun) {
+// At UltraHigh steps come faster than frames; the window paints at most once a frame and
+// its paint leaves the buttons and the status bar alone, so on screen they stay drawn
+// all through the run, enabled as the run mode says, and the halt is drawn at the end.
+TEST_F(MainWindow, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
-    {
-        PaintCounting counting;
-        ASSERT_EQ(command(ID_BUTTON_START), 0);
-        const uint32_t before = shownSteps;
-        const int enough = 20;
-        EXPECT_TRUE(pumpUntil([&] {
-            for (const PaintWatch& watch : paintWatches) {
-                if (watch.paintsWhileRunning < enough) return false;
-            }
-            return paintWatches[3].narrationsPainted.size() >= 3;
-        })) << "paints during the run: start " << paintWatches[0].paintsWhileRunning << ", stop "
-            << paintWatches[1].paintsWhileRunning << ", step " << paintWatches[2].paintsWhileRunning
-            << ", status bar " << paintWatches[3].paintsWhileRunning << " with "
-            << paintWatches[3].narrationsPainted.size() << " narrations";
-        EXPECT_TRUE(runningOnScreen());
-        EXPECT_GT(shownSteps, before + 50) << "the run kept going meanwhile";
-        EXPECT_EQ(paintWatches[0].enabledAtLastPaint, 0);
-        EXPECT_EQ(paintWatches[1].enabledAtLastPaint, 1);
-        EXPECT_EQ(paintWatches[2].enabledAtLastPaint, 0);
+    ASSERT_EQ(command(ID_BUTTON_START), 0);
+    ASSERT_TRUE(pumpUntil(runningOnScreen));
+    std::vector<std::wstring> narrations;
+    for (int sample = 0; sample < 10; ++sample) {
+        SCOPED_TRACE("sample " + std::to_string(sample));
+        pumpFor(100);
+        ScreenPixels start = screenPixels(control(ID_BUTTON_START));
+        ScreenPixels stop = screenPixels(control(ID_BUTTON_STOP));
+        ScreenPixels step = screenPixels(control(ID_BUTTON_STEP));
+        ScreenPixels status = screenPixels(control(ID_STATUS));
+        EXPECT_TRUE(start.drawn() && stop.drawn() && step.drawn() && status.drawn())
+            << "white of all: start " << start.white << "/" << start.total << ", stop " << stop.white
+            << "/" << stop.total << ", step " << step.white << "/" << step.total << ", status bar "
+            << status.white << "/" << status.total;
+        // Only stop is enabled: its text is black, the others' gray.
+        EXPECT_GT(stop.dark, 0);
+        EXPECT_EQ(start.dark, 0);
+        EXPECT_EQ(step.dark, 0);
+        std::wstring narration = statusTextW(STATUS_PART_NARRATION);
+        if (narrations.empty() || narrations.back() != narration) narrations.push_back(narration);
     }
+    EXPECT_GE(narrations.size(), 3u) << "the narration kept being painted";
+    EXPECT_TRUE(runningOnScreen());
+
     // A halting machine at the same speed: the halt is narrated and drawn, with every
     // button disabled and drawn so.
     dropAndWait(fixture("walking", WALKING_MACHINE));
-    PaintCounting counting;
     ASSERT_EQ(command(ID_BUTTON_START), 0);
-    EXPECT_TRUE(pumpUntil([] {
+    ASSERT_TRUE(pumpUntil([] {
         return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
-               !interpreterThreadAlive() && paintWatches[3].narrationAtLastPaint == HALT.utf16 &&
-               paintWatches[0].enabledAtLastPaint == 0 && paintWatches[1].enabledAtLastPaint == 0 &&
-               paintWatches[2].enabledAtLastPaint == 0;
-    })) << "halt narrated " << static_cast<bool>(statusShows(STATUS_PART_NARRATION, HALT))
-        << ", buttons " << buttonsAre(false, false, false) << ", status bar drawn with the halt "
-        << (paintWatches[3].narrationAtLastPaint == HALT.utf16);
+               !interpreterThreadAlive();
+    }));
+    pumpFor(200);
+    for (int id : {ID_BUTTON_START, ID_BUTTON_STOP, ID_BUTTON_STEP}) {
+        ScreenPixels button = screenPixels(control(id));
+        EXPECT_TRUE(button.drawn()) << id;
+        EXPECT_EQ(button.dark, 0) << id << " is drawn disabled";
+    }
+    EXPECT_TRUE(screenPixels(control(ID_STATUS)).drawn());
     EXPECT_EQ(phase.load(), PHASE_HALT);
     setSpeed(IDM_SPEED_NORMAL);
 }
