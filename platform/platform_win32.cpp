@@ -36,7 +36,19 @@ void waitThread(Thread& t) {
 
 void sleepMs(int ms) { Sleep(ms > 0 ? static_cast<DWORD>(ms) : 0); }
 
-uint64_t monotonicMs() { return GetTickCount64(); }
+// The performance counter rather than the tick count, whose steps are 15.6 ms long on
+// Windows itself.
+uint64_t monotonicMs() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const LONGLONG perMs = frequency >= 1000 ? frequency / 1000 : 1;
+    return static_cast<uint64_t>(now.QuadPart / perMs);
+}
 
 // An auto-reset event: a signal with nobody waiting stays set for the next wait.
 Wake::Wake() : impl_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}

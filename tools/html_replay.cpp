@@ -292,7 +292,6 @@ std::string pageData(const Recording& rec, RunEnd end, uint32_t maxDisplays,
     return out;
 }
 
-
 }  // namespace
 
 int writeHtmlReplay(const std::vector<unsigned char>& raw, const char* path, uint32_t maxDisplays) {
