@@ -81,47 +81,30 @@ const char STATUS_PREFIX[] =
 // 値：
 const char VALUE_LABEL[] = "\x92\x6c\x81\x46";
 
-// Runs the pieces together in a buffer that holds any composition whole (two texts
-// of 255 bytes and the fixed pieces), then cuts the whole once, so that nothing
-// stands after a piece that was cut.
-void compose(const char* const* pieces, int count, char (&out)[COMPOSED_TEXT_SIZE]) {
-    char whole[4 * COMPOSED_TEXT_SIZE];
-    std::size_t used = 0;
-    for (int i = 0; i < count && pieces[i] != nullptr; ++i) {
-        std::size_t len = std::strlen(pieces[i]);
-        if (len > sizeof whole - 1 - used) len = sizeof whole - 1 - used;
-        std::memcpy(whole + used, pieces[i], len);
-        used += len;
-    }
-    whole[used] = '\0';
-    copyCp932(out, sizeof out, whole);
-}
-
-}  // namespace
-
-void formatMachineStatus(const char* state, const char* value, char (&out)[COMPOSED_TEXT_SIZE]) {
-    const char* pieces[] = {STATUS_PREFIX, state, VALUE_LABEL, value};
-    compose(pieces, 4, out);
-}
-
-bool formatNarration(int32_t phaseCode, const char* state, const char* value,
-                     char (&out)[COMPOSED_TEXT_SIZE]) {
-    if (phaseCode < PHASE_NO_INPUT || phaseCode > PHASE_HALT) return false;
-    const char* pieces[MAX_PIECES];
-    for (int i = 0; i < MAX_PIECES; ++i) {
-        const char* piece = NARRATIONS[phaseCode].pieces[i];
-        pieces[i] = piece == STATE_PIECE ? state : piece == VALUE_PIECE ? value : piece;
-    }
-    compose(pieces, MAX_PIECES, out);
-    return true;
-}
-
-namespace {
-
 TextPiece pieceOf(const char* piece) {
     if (piece == STATE_PIECE) return TextPiece{PIECE_STATE, nullptr};
     if (piece == VALUE_PIECE) return TextPiece{PIECE_VALUE, nullptr};
     return TextPiece{PIECE_TEXT, piece};
+}
+
+// Runs the pieces together in a buffer that holds any composition whole (two texts
+// of 255 bytes and the fixed pieces), then cuts the whole once, so that nothing
+// stands after a piece that was cut.
+void compose(const TextPiece* pieces, int count, const char* state, const char* value,
+             char (&out)[COMPOSED_TEXT_SIZE]) {
+    char whole[4 * COMPOSED_TEXT_SIZE];
+    std::size_t used = 0;
+    for (int i = 0; i < count; ++i) {
+        const char* text = pieces[i].kind == PIECE_STATE   ? state
+                           : pieces[i].kind == PIECE_VALUE ? value
+                                                           : pieces[i].text;
+        std::size_t len = std::strlen(text);
+        if (len > sizeof whole - 1 - used) len = sizeof whole - 1 - used;
+        std::memcpy(whole + used, text, len);
+        used += len;
+    }
+    whole[used] = '\0';
+    copyCp932(out, sizeof out, whole);
 }
 
 }  // namespace
@@ -142,6 +125,20 @@ int machineStatusPieces(TextPiece (&out)[MAX_TEXT_PIECES]) {
     out[2] = TextPiece{PIECE_TEXT, VALUE_LABEL};
     out[3] = TextPiece{PIECE_VALUE, nullptr};
     return 4;
+}
+
+void formatMachineStatus(const char* state, const char* value, char (&out)[COMPOSED_TEXT_SIZE]) {
+    TextPiece pieces[MAX_TEXT_PIECES];
+    compose(pieces, machineStatusPieces(pieces), state, value, out);
+}
+
+bool formatNarration(int32_t phaseCode, const char* state, const char* value,
+                     char (&out)[COMPOSED_TEXT_SIZE]) {
+    TextPiece pieces[MAX_TEXT_PIECES];
+    int count = narrationPieces(phaseCode, pieces);
+    if (count == 0) return false;
+    compose(pieces, count, state, value, out);
+    return true;
 }
 
 void resetNarrationForTests() { phase.store(PHASE_NO_INPUT); }

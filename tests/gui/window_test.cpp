@@ -155,6 +155,25 @@ int runLoopWithWatchdog() {
 // The first line shows the file's first 35 bytes as they stand.
 std::string firstBytes(const char* text) { return std::string(text).substr(0, 35); }
 
+// A machine paused after its first step, as the window shows it, to check later that
+// nothing of it changed: its thread, its buttons, its lines and its status texts.
+struct PausedMachine {
+    uint32_t steps = shownSteps;
+    std::string line = narrowLine();
+    std::wstring narration = statusTextW(STATUS_PART_NARRATION);
+    std::wstring machine = statusTextW(STATUS_PART_MACHINE);
+
+    void expectKept() const {
+        pumpFor(200);
+        EXPECT_TRUE(interpreterThreadAlive());
+        EXPECT_TRUE(pausedOnScreen());
+        EXPECT_EQ(shownSteps, steps);
+        EXPECT_EQ(narrowLine(), line);
+        EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), narration);
+        EXPECT_EQ(statusTextW(STATUS_PART_MACHINE), machine);
+    }
+};
+
 // Every test starts with a new main window over a core as at program start, whatever
 // ran before it.
 class MainWindow : public ::testing::Test {
@@ -464,11 +483,8 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
     ASSERT_TRUE(pumpUntil([] { return shownSteps > 0 && pausedOnScreen(); }));
-    const uint32_t steps = shownSteps;
-    const std::string line = narrowLine();
-    const std::wstring narration = statusTextW(STATUS_PART_NARRATION);
-    const std::wstring machine = statusTextW(STATUS_PART_MACHINE);
-    ASSERT_NE(narration, TAPE_LOADED.utf16);
+    const PausedMachine before;
+    ASSERT_NE(before.narration, TAPE_LOADED.utf16);
 
     for (const UnreadableFile& file : UNREADABLE_FILES) {
         SCOPED_TRACE(file.what);
@@ -518,14 +534,8 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
             EXPECT_EQ(ansiFound, boxFound);
             EXPECT_EQ(box.ansi.rfind(CANNOT_OPEN.cp932, 0), 0u) << box.ansi;
         }
-        EXPECT_EQ(narrationWithBox, narration);
-        pumpFor(200);
-        EXPECT_TRUE(interpreterThreadAlive());
-        EXPECT_TRUE(pausedOnScreen());
-        EXPECT_EQ(shownSteps, steps);
-        EXPECT_EQ(narrowLine(), line);
-        EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), narration);
-        EXPECT_EQ(statusTextW(STATUS_PART_MACHINE), machine);
+        EXPECT_EQ(narrationWithBox, before.narration);
+        before.expectKept();
         EXPECT_FALSE(statusShows(STATUS_PART_NARRATION, TAPE_LOADED));
     }
 }
@@ -822,9 +832,7 @@ TEST_F(MainWindow, ALongTypedPathInTheDialogChangesNothing) {
     dropAndWaitW(path);
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
     ASSERT_TRUE(pumpUntil([] { return shownSteps > 0 && pausedOnScreen(); }));
-    const uint32_t steps = shownSteps;
-    const std::string line = narrowLine();
-    const std::wstring narration = statusTextW(STATUS_PART_NARRATION);
+    const PausedMachine before;
 
     // Folders of Latin and Japanese names under the temporary folder, none of which
     // exists, to length characters in all.
@@ -878,12 +886,7 @@ TEST_F(MainWindow, ALongTypedPathInTheDialogChangesNothing) {
         DWORD_PTR answer = 0;
         EXPECT_NE(SendMessageTimeoutW(theWindow(), WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer), 0);
         EXPECT_EQ(chosenPathW(), path);
-        pumpFor(200);
-        EXPECT_TRUE(interpreterThreadAlive());
-        EXPECT_TRUE(pausedOnScreen());
-        EXPECT_EQ(shownSteps, steps);
-        EXPECT_EQ(narrowLine(), line);
-        EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), narration);
+        before.expectKept();
     }
 }
 
