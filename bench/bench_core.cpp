@@ -1,5 +1,6 @@
-// Benchmarks of the core, headless: one displayed step against copying its bytes, whole
-// runs at speed 0, a load, and how soon a paused run acts on a command.
+// Benchmarks of the core, headless: each kind of display against copying its image's
+// bytes, a run advanced display by display, a copy of a run, whole runs on an
+// interpreter thread at speed 0, a load, and how soon a paused run acts on a command.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,10 +16,10 @@
 #include "headless/headless.h"
 #include "headless/recorder.h"
 #include "headless/scratch_dir.h"
-#include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
+#include "interpreter/run.h"
 #include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
+#include "interpreter/tape_image.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
 
@@ -44,69 +45,98 @@ headless::ScratchDir& scratch() {
     return dir;
 }
 
-headless::Recorder& window() {
-    static headless::Recorder recorder;
-    recorder.setKeepSteps(false);
-    return recorder;
-}
+// A list as the run has it, its kept image and programText, shown as a display shows
+// them: the image brought up to date and its changed bytes copied into programText.
+struct Shown {
+    explicit Shown(int tokens) {
+        const std::string text = machineOfTokens(tokens);
+        loadProgramText(programText, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        tokenizeProgramText(programText, list);
+        middle = list.tokenCount / 2;
+        show(at(middle));
+    }
+    void show(const TokenNode* node) {
+        image.show(list, node);
+        copyImageIntoProgramText(image, programText);
+    }
+    // Found before the timing, as the run has its node at hand.
+    TokenNode* at(int32_t pos) { return list.findToken(pos); }
 
-// A window whose paint never comes: after the first step's request every step finds a
-// repaint pending, as the real window does at UltraHigh between two frames.
-struct SlowWindow : Display {
-    void repaintSoon() override {}
-    void repaintNow() override {}
+    ProgramText programText;
+    TokenList list;
+    TapeImage image;
+    int32_t middle = 0;
 };
 
-// Loads text and builds its list on this thread, as the interpreter thread would.
-void buildList(const std::string& text) {
-    headless::resetCoreForTests();
-    mainWindow = &window();
-    headless::loadText(text);
-    buildLoadedList();
+void countImage(benchmark::State& state, const Shown& shown) {
+    state.counters["tokens"] = static_cast<double>(shown.list.tokenCount);
+    state.counters["image_bytes"] = shown.image.image().length;
 }
 
-// The head walks back and forth over the middle of the list one token per display, as
-// the run's walks do, so every step moves the brackets.
-template <typename Shown>
-void walkTheHead(benchmark::State& state, Display& display, Shown afterStep) {
-    buildList(machineOfTokens(static_cast<int>(state.range(0))));
-    stepDelayMs = 0;
-    runMode = RUN_CONTINUOUS;
-    const int32_t middle = tokenList.tokenCount.load() / 2;
+// The brackets move one token per display, back and forth over the middle of the list,
+// as the run's walks do.
+void BM_DisplayWalk(benchmark::State& state) {
+    Shown shown(static_cast<int>(state.range(0)));
     std::vector<const TokenNode*> path;
-    for (int32_t pos = middle - 8; pos <= middle + 8; ++pos) path.push_back(findToken(pos));
-    for (int32_t pos = middle + 7; pos > middle - 8; --pos) path.push_back(findToken(pos));
+    for (int32_t pos = shown.middle - 8; pos <= shown.middle + 8; ++pos) path.push_back(shown.at(pos));
+    for (int32_t pos = shown.middle + 7; pos > shown.middle - 8; --pos) path.push_back(shown.at(pos));
     std::size_t at = 0;
     for (auto _ : state) {
-        showStep(display, path[at]);
-        afterStep();
+        shown.show(path[at]);
         if (++at == path.size()) at = 0;
     }
-    runMode = RUN_PAUSED;
-    state.counters["tokens"] = static_cast<double>(tokenList.tokenCount.load());
-    state.counters["image_bytes"] = keptImage().length;
+    countImage(state, shown);
 }
+BENCHMARK(BM_DisplayWalk)->Arg(40)->Arg(400)->Arg(1000);
 
-// The whole displayed step at speed 0 while a repaint is pending, as at UltraHigh in the
-// window: the delay's clock check, the brackets moved in the kept image and programText.
-void BM_ShowStep(benchmark::State& state) {
-    SlowWindow slow;
-    walkTheHead(state, slow, [] {});
+// A write of a text as long as the one it replaces, shown at the written token.
+void BM_DisplayWriteSameLength(benchmark::State& state) {
+    Shown shown(static_cast<int>(state.range(0)));
+    TokenNode* cell = shown.at(shown.middle);
+    const char* texts[] = {"0", "1"};
+    int turn = 0;
+    for (auto _ : state) {
+        shown.list.setTokenText(cell, texts[turn ^= 1]);
+        shown.show(cell);
+    }
+    countImage(state, shown);
 }
-BENCHMARK(BM_ShowStep)->Arg(40)->Arg(400)->Arg(1000);
+BENCHMARK(BM_DisplayWriteSameLength)->Arg(40)->Arg(400)->Arg(1000);
 
-// The same with every step's texts published and taken, as a headless recorder and
-// every slower speed of the window have them.
-void BM_ShowStepPublished(benchmark::State& state) {
-    SlowWindow slow;
-    walkTheHead(state, slow, [] { benchmark::DoNotOptimize(takeShownTexts().narrowPage[0]); });
+// A write that changes a token's length, so that every later byte of the image moves.
+void BM_DisplayWriteNewLength(benchmark::State& state) {
+    Shown shown(static_cast<int>(state.range(0)));
+    TokenNode* cell = shown.at(shown.middle);
+    const char* texts[] = {"1", "111"};
+    int turn = 0;
+    for (auto _ : state) {
+        shown.list.setTokenText(cell, texts[turn ^= 1]);
+        shown.show(cell);
+    }
+    countImage(state, shown);
 }
-BENCHMARK(BM_ShowStepPublished)->Arg(40)->Arg(400)->Arg(1000);
+BENCHMARK(BM_DisplayWriteNewLength)->Arg(40)->Arg(400)->Arg(1000);
+
+// A move: the state token and a cell of another length exchange texts, as a machine
+// whose state and cell texts differ in length does at every move.
+void BM_DisplayMove(benchmark::State& state) {
+    Shown shown(static_cast<int>(state.range(0)));
+    TokenNode* a = shown.at(shown.middle);
+    TokenNode* b = shown.at(shown.middle + 2);
+    shown.list.setTokenText(a, "q10");
+    shown.show(a);
+    for (auto _ : state) {
+        shown.list.swapTokenText(a, b);
+        shown.show(b);
+    }
+    countImage(state, shown);
+}
+BENCHMARK(BM_DisplayMove)->Arg(40)->Arg(400)->Arg(1000);
 
 // The floor: copying as many bytes as the image of that list holds.
 void BM_CopyFloor(benchmark::State& state) {
-    buildList(machineOfTokens(static_cast<int>(state.range(0))));
-    const std::size_t bytes = static_cast<std::size_t>(renderTapeImage(1).length) + 1;
+    Shown shown(static_cast<int>(state.range(0)));
+    const std::size_t bytes = static_cast<std::size_t>(shown.image.image().length) + 1;
     std::vector<char> from(bytes, 'x');
     std::vector<char> to(bytes);
     for (auto _ : state) {
@@ -120,83 +150,107 @@ BENCHMARK(BM_CopyFloor)->Arg(40)->Arg(400)->Arg(1000);
 
 // The image rendered afresh from the list, as a check does it.
 void BM_RenderAfresh(benchmark::State& state) {
-    buildList(machineOfTokens(static_cast<int>(state.range(0))));
-    const int32_t pos = tokenList.tokenCount.load() / 2;
-    for (auto _ : state) benchmark::DoNotOptimize(renderTapeImage(pos).text);
+    Shown shown(static_cast<int>(state.range(0)));
+    std::string out;
+    for (auto _ : state) benchmark::DoNotOptimize(renderTapeImage(shown.list, shown.middle, out).text);
 }
 BENCHMARK(BM_RenderAfresh)->Arg(40)->Arg(400)->Arg(1000);
 
-// Displayed steps per second of a real interpreter thread at speed 0 with the headless
-// recorder taking every step, counted after the run's fixed pause over 2,000,000
+// A run advanced display by display on this thread, as the trace tool and the browser
+// page drive it: the walk, the kept image and programText, nothing handed over.
+void BM_RunAdvance(benchmark::State& state) {
+    const std::string text = machineOfTokens(static_cast<int>(state.range(0)));
+    Run run;
+    run.load(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    for (auto _ : state) benchmark::DoNotOptimize(run.advance().pos);
+    state.counters["displays_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                          benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RunAdvance)->Arg(40)->Arg(1000);
+
+// A copy of a run in the middle of its walk: what a snapshot for stepping back costs.
+void BM_RunCopy(benchmark::State& state) {
+    const std::string text = machineOfTokens(static_cast<int>(state.range(0)));
+    Run run;
+    run.load(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    for (int i = 0; i < 5000; ++i) run.advance();
+    for (auto _ : state) {
+        Run copy(run);
+        benchmark::DoNotOptimize(copy.stateText[0]);
+    }
+    state.counters["tokens"] = static_cast<double>(run.tokenList.tokenCount);
+}
+BENCHMARK(BM_RunCopy)->Arg(40)->Arg(1000);
+
+// Displays per second of a real interpreter thread at speed 0 with the headless
+// recorder taking every display, counted after the run's fixed pause over 2,000,000
 // displays.
 void BM_ContinuousRun(benchmark::State& state) {
-    headless::resetCoreForTests();
-    headless::Recorder& w = window();
-    mainWindow = &w;
+    headless::RecordedRun session;
+    headless::Recorder& w = session.recorder;
+    RunControl& control = session.control;
+    w.setKeepSteps(false);
     uint64_t displays = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        stepDelayMs = 0;
-        headless::loadText(machineOfTokens(static_cast<int>(state.range(0))));
-        startCommand();
-        w.waitFor([] { return phase.load() == PHASE_HEAD_TO_START; }, 10s);
+        control.stepDelayMs = 0;
+        headless::loadText(control, machineOfTokens(static_cast<int>(state.range(0))));
+        control.startCommand();
+        w.waitFor([&] { return w.lastTexts().phase == PHASE_HEAD_TO_START; }, 10s);
         state.ResumeTiming();
-        uint32_t from = shownSteps.load();
-        w.waitFor([&] { return shownSteps.load() - from >= 2000000; }, 60s);
-        displays += shownSteps.load() - from;
+        uint64_t from = control.shownSteps();
+        w.waitFor([&] { return control.shownSteps() - from >= 2000000; }, 60s);
+        displays += control.shownSteps() - from;
         state.PauseTiming();
-        stopCommand();
+        control.stopCommand();
         state.ResumeTiming();
     }
-    quitRunControl();
+    control.quit();
     state.counters["displays_per_s"] = benchmark::Counter(static_cast<double>(displays), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ContinuousRun)->Arg(40)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // examples/skip_ones.txt from load to halt (165 displays), the fixed pause included.
 void BM_SkipOnesRun(benchmark::State& state) {
-    headless::resetCoreForTests();
-    headless::Recorder& w = window();
-    mainWindow = &w;
-    stepDelayMs = 0;
+    headless::RecordedRun session;
+    headless::Recorder& w = session.recorder;
+    RunControl& control = session.control;
+    w.setKeepSteps(false);
+    control.stepDelayMs = 0;
     uint64_t displays = 0;
     for (auto _ : state) {
-        headless::loadText("q0,1,R,q0//q0,1,1");
-        uint32_t from = shownSteps.load();
-        startCommand();
-        w.waitFor([] { return !interpreterThreadAlive(); }, 10s);
-        displays += shownSteps.load() - from;
+        headless::loadText(control, "q0,1,R,q0//q0,1,1");
+        uint64_t from = control.shownSteps();
+        control.startCommand();
+        w.waitFor([&] { return !control.interpreterThreadAlive(); }, 10s);
+        displays += control.shownSteps() - from;
     }
-    quitRunControl();
+    control.quit();
     state.counters["displays_per_s"] = benchmark::Counter(static_cast<double>(displays), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SkipOnesRun)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // A load of a 999-byte file with no thread to end: read, narrow page, repaint.
 void BM_Load(benchmark::State& state) {
-    headless::resetCoreForTests();
-    mainWindow = &window();
+    headless::RecordedRun session;
     std::string path = scratch().write("load.txt", machineOfTokens(1000));
-    for (auto _ : state) headless::loadFile(path.c_str());
+    for (auto _ : state) headless::loadFile(session.control, path.c_str());
 }
 BENCHMARK(BM_Load);
 
 // A load and the build of its 1000-token list, as the first start after it does.
 void BM_LoadAndTokenize(benchmark::State& state) {
-    headless::resetCoreForTests();
-    mainWindow = &window();
-    std::string path = scratch().write("load.txt", machineOfTokens(1000));
+    const std::string text = machineOfTokens(1000);
+    Run run;
     for (auto _ : state) {
-        headless::loadFile(path.c_str());
-        buildLoadedList();
-        // As a started run leaves it, so that the next load builds anew.
-        stopCommand();
+        run.load(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        run.buildList();
     }
 }
 BENCHMARK(BM_LoadAndTokenize);
 
 // Median, 99th percentile and worst of the latencies, and the share above the bound a
-// paused step keeps.
+// paused display keeps.
 void reportLatencies(benchmark::State& state, std::vector<double>& latencies) {
     std::sort(latencies.begin(), latencies.end());
     state.counters["median_ms"] = latencies[latencies.size() / 2];
@@ -208,12 +262,13 @@ void reportLatencies(benchmark::State& state, std::vector<double>& latencies) {
 }
 
 // A run paused past its fixed pause, at speed 0.
-void pausedRun(headless::Recorder& w) {
-    headless::loadText(machineOfTokens(40));
-    startCommand();
-    w.waitFor([] { return phase.load() == PHASE_HEAD_TO_START; }, 10s);
-    stopCommand();
-    w.waitFor([] { return runMode.load() == RUN_PAUSED; }, 10s);
+void pausedRun(headless::RecordedRun& session) {
+    RunControl& control = session.control;
+    headless::loadText(control, machineOfTokens(40));
+    control.startCommand();
+    session.recorder.waitFor([&] { return session.recorder.lastTexts().phase == PHASE_HEAD_TO_START; }, 10s);
+    control.stopCommand();
+    session.recorder.waitFor([&] { return control.runMode.load() == RUN_PAUSED; }, 10s);
     std::this_thread::sleep_for(5ms);
 }
 
@@ -223,34 +278,34 @@ void pausedRun(headless::Recorder& w) {
 enum Command { STEP, START, LOAD };
 
 void BM_PausedRunActsOn(benchmark::State& state) {
-    headless::resetCoreForTests();
-    headless::Recorder& w = window();
-    mainWindow = &w;
-    stepDelayMs = 0;
+    headless::RecordedRun session;
+    RunControl& control = session.control;
+    session.recorder.setKeepSteps(false);
+    control.stepDelayMs = 0;
     const Command command = static_cast<Command>(state.range(0));
-    pausedRun(w);
+    pausedRun(session);
     std::vector<double> latencies;
     unsigned offset = 0;
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::microseconds(1000 + (offset++ * 1237) % 10000));
-        uint32_t from = shownSteps.load();
+        uint64_t from = control.shownSteps();
         auto start = Clock::now();
         if (command == LOAD) {
-            headless::loadText(machineOfTokens(40));
+            headless::loadText(control, machineOfTokens(40));
         } else {
-            command == STEP ? stepCommand() : startCommand();
+            command == STEP ? control.stepCommand() : control.startCommand();
             // Spinning, so that the figure is the thread's, not that of a wait here.
-            while (shownSteps.load() == from) {
+            while (control.shownSteps() == from) {
             }
         }
         double ms = msSince(start);
         latencies.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
-        if (command == START) stopCommand();
-        if (command == LOAD) pausedRun(w);
-        w.waitFor([] { return runMode.load() == RUN_PAUSED; }, 10s);
+        if (command == START) control.stopCommand();
+        if (command == LOAD) pausedRun(session);
+        session.recorder.waitFor([&] { return control.runMode.load() == RUN_PAUSED; }, 10s);
     }
-    quitRunControl();
+    control.quit();
     reportLatencies(state, latencies);
 }
 BENCHMARK(BM_PausedRunActsOn)->Arg(STEP)->Arg(START)->Arg(LOAD)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
@@ -311,27 +366,27 @@ BENCHMARK(BM_ConditionVariableWake)->Arg(0)->Arg(1)->UseManualTime()->Iterations
 
 // A load while a run goes on continuously at a given speed: one displayed step at most.
 void BM_LoadEndsRunningRun(benchmark::State& state) {
-    headless::resetCoreForTests();
-    headless::Recorder& w = window();
-    mainWindow = &w;
+    headless::RecordedRun session;
+    headless::Recorder& w = session.recorder;
+    RunControl& control = session.control;
+    w.setKeepSteps(false);
     std::vector<double> latencies;
     for (auto _ : state) {
         state.PauseTiming();
-        stepDelayMs = 0;
-        headless::loadText(machineOfTokens(40));
-        startCommand();
-        w.waitFor([] { return phase.load() == PHASE_HEAD_TO_START; }, 10s);
-        stepDelayMs = static_cast<int32_t>(state.range(0));
-        uint32_t from = shownSteps.load();
-        w.waitFor([&] { return shownSteps.load() - from >= 2; }, 10s);
+        control.stepDelayMs = 0;
+        headless::loadText(control, machineOfTokens(40));
+        control.startCommand();
+        w.waitFor([&] { return w.lastTexts().phase == PHASE_HEAD_TO_START; }, 10s);
+        control.stepDelayMs = static_cast<int32_t>(state.range(0));
+        uint64_t from = control.shownSteps();
+        w.waitFor([&] { return control.shownSteps() - from >= 2; }, 10s);
         auto start = Clock::now();
-        headless::loadText(machineOfTokens(40));
+        headless::loadText(control, machineOfTokens(40));
         double ms = msSince(start);
         latencies.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
         state.ResumeTiming();
     }
-    stepDelayMs = 0;
     reportLatencies(state, latencies);
 }
 BENCHMARK(BM_LoadEndsRunningRun)->Arg(0)->Arg(200)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,6 @@
 
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
 
@@ -29,7 +28,7 @@ HWND window = nullptr;
 WNDPROC shellProc = nullptr;
 long paintMessages = 0;
 long framesDrawn = 0;
-uint32_t lastDrawnStep = 0;
+uint64_t lastDrawnStep = 0;
 
 // Counts the paint messages the window handles and the paints that drew a new step.
 LRESULT CALLBACK countingProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -93,12 +92,15 @@ void printLatencies(const char* what, std::vector<double> ms) {
     std::fflush(stdout);
 }
 
-// A never-halting run that is paused past its fixed pause.
+uint64_t shownSteps() { return runControl().shownSteps(); }
+
+// A never-halting run that is paused past its fixed pause: the window has painted a
+// walk back to the start, which comes after it (the run itself is the thread's).
 void pausedRun(const std::wstring& path) {
     command(IDM_SPEED_ULTRAHIGH);
     load(path);
     command(ID_BUTTON_START);
-    pumpUntil([] { return phase.load() == PHASE_HEAD_TO_START; }, 10);
+    pumpUntil([] { return paintedTexts().phase == PHASE_HEAD_TO_START; }, 10);
     command(ID_BUTTON_STOP);
     pumpUntil([] { return false; }, 0.02);
 }
@@ -110,18 +112,18 @@ void pausedReactions(const std::wstring& path) {
     pausedRun(path);
     for (int i = 0; i < 100; ++i) {
         pumpUntil([] { return false; }, 0.002 + (i % 10) * 0.001);
-        uint32_t from = shownSteps.load();
+        uint64_t from = shownSteps();
         auto begin = Clock::now();
         command(ID_BUTTON_STEP);
-        while (shownSteps.load() == from) {
+        while (shownSteps() == from) {
         }
         step.push_back(msSince(begin));
-        pumpUntil([] { return runMode.load() == RUN_PAUSED; }, 1);
+        pumpUntil([] { return runControl().runMode.load() == RUN_PAUSED; }, 1);
 
-        from = shownSteps.load();
+        from = shownSteps();
         begin = Clock::now();
         command(ID_BUTTON_START);
-        while (shownSteps.load() == from) {
+        while (shownSteps() == from) {
         }
         start.push_back(msSince(begin));
         command(ID_BUTTON_STOP);
@@ -129,7 +131,7 @@ void pausedReactions(const std::wstring& path) {
 
         // A load's first step: its exit request, until the paused thread has ended.
         begin = Clock::now();
-        endPreviousThread();
+        runControl().endPreviousThread();
         loads.push_back(msSince(begin));
         pausedRun(path);
     }
@@ -157,15 +159,15 @@ int main() {
     command(IDM_SPEED_ULTRAHIGH);
     load(endlessPath);
     command(ID_BUTTON_START);
-    pumpUntil([] { return shownSteps.load() > 40; }, 10);
-    uint32_t stepsBefore = shownSteps.load();
+    pumpUntil([] { return shownSteps() > 40; }, 10);
+    uint64_t stepsBefore = shownSteps();
     long messagesBefore = paintMessages;
     long framesBefore = framesDrawn;
     auto start = Clock::now();
     pumpUntil([] { return false; }, 5);
     double span = secondsSince(start);
     std::printf("UltraHigh: %.0f displayed steps/s, %.0f frames drawn/s, %.0f WM_PAINT/s (over %.1f s)\n",
-                (shownSteps.load() - stepsBefore) / span, (framesDrawn - framesBefore) / span,
+                (shownSteps() - stepsBefore) / span, (framesDrawn - framesBefore) / span,
                 (paintMessages - messagesBefore) / span, span);
     std::fflush(stdout);
 
@@ -174,18 +176,19 @@ int main() {
     // Normal: examples/skip_ones.txt from start to its halt.
     command(IDM_SPEED_NORMAL);
     load(skipOnesPath);
-    uint32_t runFrom = shownSteps.load();
+    uint64_t runFrom = shownSteps();
     start = Clock::now();
     command(ID_BUTTON_START);
-    pumpUntil([] { return !interpreterThreadAlive(); }, 60);
+    pumpUntil([] { return !runControl().interpreterThreadAlive(); }, 60);
     double wall = secondsSince(start);
-    uint32_t displays = shownSteps.load() - runFrom;
+    uint64_t displays = shownSteps() - runFrom;
     double ideal = displays * 0.100 + 0.100;
-    std::printf("Normal: %u displays in %.3f s, ideal %.3f s (%+.1f%%)\n", displays, wall, ideal,
+    std::printf("Normal: %llu displays in %.3f s, ideal %.3f s (%+.1f%%)\n",
+                static_cast<unsigned long long>(displays), wall, ideal,
                 (wall / ideal - 1) * 100);
     std::fflush(stdout);
 
-    quitRunControl();
+    // The window's run ends with it.
     DestroyWindow(window);
     return 0;
 }

@@ -1,7 +1,7 @@
-// libFuzzer target: any bytes as a program file's, through the real load sequence, the
-// thread's first act (the tokenizer), the run and every displayed step, with the
-// painter's texts built whenever they change. A run is capped at a number of displays
-// and then ended through the exit handshake, as a load would end it.
+// libFuzzer target: any bytes as a program file's, through the real load, the build of
+// the token list, and a run advanced display by display, with the painter's texts built
+// whenever they change. A copy of the run made at a display chosen by the input must go
+// on exactly as the run itself. A run is capped at a number of displays.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,12 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "headless/headless.h"
-#include "headless/recorder.h"
-#include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
-#include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
+#include "interpreter/run.h"
+#include "interpreter/tape_image.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
 
@@ -27,62 +24,75 @@ void check(bool condition, const char* what) {
     }
 }
 
+uint32_t maxDisplays = 2000;
+
 // The status texts as a paint builds them; built again only when the phase, the state
-// or the value changed, so that their bounds are exercised without costing every step.
+// or the value changed, so that their bounds are exercised without costing every display.
 struct StatusTexts {
     int32_t phase = -1;
-    std::string state;
-    std::string value;
+    uint32_t changes = 0;
 
-    void paint(const ShownTexts& texts) {
-        check(std::strlen(texts.narrowPage) <= NARROW_PAGE_WIDTH + 1, "narrow page longer than 35 bytes");
-        check(std::strlen(texts.widePage) <= WIDE_PAGE_WIDTH, "wide page longer than 90 bytes");
-        if (texts.phase == phase && state == texts.stateText && value == texts.valueText) return;
-        phase = texts.phase;
-        state = texts.stateText;
-        value = texts.valueText;
+    void paint(const Run& run) {
+        const int32_t shown = run.lastStep().phase;
+        if (shown == phase && run.machineTextChanges() == changes) return;
+        phase = shown;
+        changes = run.machineTextChanges();
         char status[COMPOSED_TEXT_SIZE];
         char narration[COMPOSED_TEXT_SIZE];
-        formatMachineStatus(texts.stateText, texts.valueText, status);
+        formatMachineStatus(run.stateText, run.valueText, status);
         check(std::strlen(status) < COMPOSED_TEXT_SIZE, "status text overran");
-        if (formatNarration(texts.phase, texts.stateText, texts.valueText, narration)) {
+        if (formatNarration(shown, run.stateText, run.valueText, narration)) {
             check(std::strlen(narration) < COMPOSED_TEXT_SIZE, "narration overran");
         }
     }
 };
 
-uint32_t maxDisplays = 2000;
-headless::Recorder* window = nullptr;
-StatusTexts status;
+void checkPages(const Run& run) {
+    char narrow[NARROW_PAGE_SIZE];
+    char wide[WIDE_PAGE_SIZE];
+    run.narrowPage(narrow);
+    run.widePage(wide);
+    check(std::strlen(narrow) <= NARROW_PAGE_WIDTH, "narrow page longer than 34 bytes");
+    check(std::strlen(wide) <= WIDE_PAGE_WIDTH, "wide page longer than 90 bytes");
+}
 
-void checkList() {
-    const TokenNode* head = tokenList.head;
+void checkList(const TokenList& list) {
+    const TokenNode* head = list.head;
     check(head != nullptr && head->pos == SENTINEL_POS && head->prev == nullptr, "head sentinel");
     int32_t expected = 1;
-    for (const TokenNode* node = head->next; node != tokenList.tail; node = node->next) {
+    for (const TokenNode* node = head->next; node != list.tail; node = node->next) {
         check(node != nullptr, "list ends before the tail");
         check(node->prev->next == node, "broken back link");
         check(node->pos == expected++, "positions not consecutive");
         check(std::memchr(node->text, 0, TOKEN_TEXT_SIZE) != nullptr, "token text without NUL");
     }
-    check(tokenList.tail->pos == SENTINEL_POS && tokenList.tail->next == nullptr, "tail sentinel");
-    check(expected - 1 == tokenList.tokenCount.load(), "tokenCount differs from the list");
-    check(tokenList.tokenCount.load() >= 2 * BLANK_CELL_COUNT, "blank cells missing");
+    check(list.tail->pos == SENTINEL_POS && list.tail->next == nullptr, "tail sentinel");
+    check(expected - 1 == list.tokenCount, "tokenCount differs from the list");
+    check(list.tokenCount >= 2 * BLANK_CELL_COUNT, "blank cells missing");
 }
 
-// The image kept from step to step must be the image rendered afresh, and programText
-// its first 999 bytes.
-void checkImage(int32_t pos) {
-    StepImage kept = keptImage();
-    StepImage fresh = renderTapeImage(pos);
-    check(fresh.closeBracketIndex >= 0 && fresh.closeBracketIndex < fresh.length, "bracket outside image");
-    check(kept.length == fresh.length && kept.closeBracketIndex == fresh.closeBracketIndex &&
-              std::memcmp(kept.text, fresh.text, fresh.length) == 0,
+// The image kept from display to display must be the image rendered afresh, and
+// programText its first 999 bytes.
+void checkImage(const Run& run) {
+    std::string fresh;
+    const StepImage kept = run.image().image();
+    const StepImage again = renderTapeImage(run.tokenList, run.lastStep().pos, fresh);
+    check(again.closeBracketIndex >= 0 && again.closeBracketIndex < again.length, "bracket outside image");
+    check(kept.length == again.length && kept.closeBracketIndex == again.closeBracketIndex &&
+              std::memcmp(kept.text, again.text, again.length) == 0,
           "the kept image differs from the image rendered afresh");
-    std::size_t len = std::strlen(programText);
-    std::size_t want = fresh.length < PROGRAM_TEXT_SIZE - 1 ? fresh.length : PROGRAM_TEXT_SIZE - 1;
-    check(len == want && std::memcmp(programText, fresh.text, len) == 0,
+    const char* programText = run.programText.text;
+    std::size_t len = strnlen(programText, PROGRAM_TEXT_SIZE);
+    std::size_t want = again.length < PROGRAM_TEXT_SIZE - 1 ? again.length : PROGRAM_TEXT_SIZE - 1;
+    check(len == want && std::memcmp(programText, again.text, len) == 0,
           "programText is not the latest image");
+}
+
+bool sameDisplay(const Run& a, const Run& b) {
+    const StepView& x = a.lastStep();
+    const StepView& y = b.lastStep();
+    return x.display == y.display && x.pos == y.pos && x.phase == y.phase && x.halted == y.halted &&
+           std::strcmp(a.stateText, b.stateText) == 0 && std::strcmp(a.valueText, b.valueText) == 0;
 }
 
 }  // namespace
@@ -91,43 +101,51 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* cap = std::getenv("TAPEWRIGHT_FUZZ_MAX_DISPLAYS")) {
         maxDisplays = static_cast<uint32_t>(std::strtoul(cap, nullptr, 10));
     }
-    window = new headless::Recorder;
-    window->setKeepSteps(false);
-    window->setDisplayLimit(maxDisplays);
-    window->setStepHook([](const ShownTexts& texts) {
-        status.paint(texts);
-        int32_t pos = texts.pos;
-        check(pos == SENTINEL_POS || (pos >= 1 && pos <= tokenList.tokenCount.load()),
-              "displayed position outside the list");
-    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Every input starts from the state the program starts in.
-    headless::resetCoreForTests();
-    mainWindow = window;
-    stepDelayMs = 0;
-    window->clear();
-    status = StatusTexts{};
+    // Every input starts from a fresh run, as the program starts.
+    Run run;
+    run.load(data, size);
+    check(run.phase == PHASE_TAPE_LOADED &&
+              std::memchr(run.programText.text, END_MARKER, PROGRAM_TEXT_SIZE) != nullptr,
+          "state after a load");
+    run.buildList();
+    checkList(run.tokenList);
 
-    loadProgramFile(data, size < LOAD_READ_LIMIT ? size : LOAD_READ_LIMIT);
-    check(runMode.load() == RUN_PAUSED && phase.load() == PHASE_TAPE_LOADED, "state after a load");
+    // Where the copy is made: a display that depends on the input.
+    uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    const uint32_t copyAt = maxDisplays > 0 ? hash % maxDisplays : 0;
 
-    // The start creates no thread here; the thread's body runs on this thread instead.
-    startCommand();
-    bool halted = interpreterThreadMain() == 0;
-    checkList();
-    check(window->displayCount() <= maxDisplays, "displays after the exit request");
-    if (halted) {
-        check(phase.load() == PHASE_HALT && runMode.load() == RUN_STEP, "state after a halt");
-    } else {
-        check(window->limitReached() && exitRequest.load() == 0 && runMode.load() == RUN_PAUSED,
-              "state after an exit");
+    StatusTexts status;
+    Run* copy = nullptr;
+    uint32_t shown = 0;
+    while (!run.ended() && shown < maxDisplays) {
+        if (shown == copyAt) copy = new Run(run);
+        const StepView& step = run.advance();
+        ++shown;
+        check(step.display == shown, "display count");
+        check(step.pos == SENTINEL_POS || (step.pos >= 1 && step.pos <= run.tokenList.tokenCount),
+              "displayed position outside the list");
+        status.paint(run);
+        if (copy != nullptr) {
+            copy->advance();
+            check(sameDisplay(run, *copy), "a copy of the run went another way");
+        }
     }
-    checkImage(window->lastTexts().pos);
-    // Freed now rather than at the next input, so that the leak check finds nothing
-    // left over and need not run the input twice.
-    releaseTokenList();
+    check(run.ended() == (run.lastStep().halted || run.displays() == 0), "ended without the halt");
+    checkList(run.tokenList);
+    if (run.displays() > 0) {
+        checkPages(run);
+        checkImage(run);
+    }
+    if (copy != nullptr) {
+        check(copy->image().image().length == run.image().image().length &&
+                  std::memcmp(copy->programText.text, run.programText.text, PROGRAM_TEXT_SIZE) == 0,
+              "a copy's image or programText differs");
+        delete copy;
+    }
     return 0;
 }

@@ -1,18 +1,14 @@
-// The headless stand-in for the window: records every displayed step.
+// The headless stand-in for the window: records every display of a run control.
 #include "headless/recorder.h"
 
 #include "interpreter/narration.h"
-#include "interpreter/run_control.h"
 #include "machine/token_list.h"
 
 namespace headless {
 
-Recorder::Recorder() : lastStep_(shownSteps.load()) {}
-
 void Recorder::clear() {
     std::lock_guard<std::mutex> guard(lock_);
     steps_.clear();
-    lastStep_ = shownSteps.load();
     count_ = 0;
     extra_ = 0;
     limitReached_ = false;
@@ -30,29 +26,34 @@ ShownTexts Recorder::lastTexts() {
 }
 
 void Recorder::take() {
+    if (control_ == nullptr) return;
     // The texts stay valid until the next take, which only this thread makes.
-    const ShownTexts& texts = takeShownTexts();
+    const ShownTexts& texts = control_->takeShownTexts();
     bool newStep = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
         last_ = texts;
         ++repaints_;
-        if (texts.step == lastStep_) {
+        // A load hands over display 0; every display after it has a number of its own.
+        if (texts.step == lastStep_ || texts.step == 0) {
             ++extra_;
         } else {
             newStep = true;
-            lastStep_ = texts.step;
             int32_t pos = texts.pos;
-            if (pos != SENTINEL_POS && (pos < 1 || pos > tokenList.tokenCount.load())) badPos_ = true;
+            // Taken on the thread that runs the machine, or while none runs.
+            if (pos != SENTINEL_POS && (pos < 1 || pos > control_->run().tokenList.tokenCount)) {
+                badPos_ = true;
+            }
             if (keep_) steps_.push_back(ShownStep{texts.phase, pos, texts.stateText, texts.valueText});
         }
+        lastStep_ = texts.step;
     }
     if (newStep) {
         if (hook_) hook_(texts);
         uint32_t count = ++count_;
         if (limit_ != 0 && count == limit_ && texts.phase != PHASE_HALT) {
             limitReached_ = true;
-            requestInterpreterExit();
+            control_->requestInterpreterExit();
         }
     }
     changed_.notify_all();

@@ -1,6 +1,6 @@
 // The headless stand-in for the window: a display that takes the texts of every
-// displayed step as a paint would, records them, and lets a front end wait for a
-// condition. The trace tool, the tests, the fuzz target and the benchmarks all use it.
+// display of a run control as a paint would, records them, and lets a test wait for a
+// condition. The tests, the stress tests and the benchmarks of run control use it.
 #pragma once
 
 #include <atomic>
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "interpreter/display.h"
-#include "interpreter/step_display.h"
+#include "interpreter/run_control.h"
 
 namespace headless {
 
-// One displayed step as the window would learn of it.
+// One display as the window would learn of it.
 struct ShownStep {
     int32_t phase;
     int32_t pos;
@@ -28,24 +28,25 @@ struct ShownStep {
 
 class Recorder : public Display {
 public:
-    Recorder();
+    // The run control whose texts it takes; set before the control's first load.
+    void watch(RunControl& control) { control_ = &control; }
 
-    // Called for every new displayed step with its texts, on the thread that shows it.
+    // Called for every new display with its texts, on the thread that shows it.
     using StepHook = std::function<void(const ShownTexts&)>;
     void setStepHook(StepHook hook) { hook_ = std::move(hook); }
-    // Whether to keep every step for steps(); counting alone is cheaper.
+    // Whether to keep every display for steps(); counting alone is cheaper.
     void setKeepSteps(bool keep) { keep_ = keep; }
-    // After this many displays the recorder raises an exit request from inside the step,
-    // so the run ends at that step's pause, as a load would end it; the halt's own
-    // display ends the run by itself.
+    // After this many displays the recorder raises an exit request from inside the
+    // display, so the run ends at that display's pause, as a load would end it; the
+    // halt's own display ends the run by itself.
     void setDisplayLimit(uint32_t limit) { limit_ = limit; }
-    // Forgets what was recorded and counts from the current shownSteps on.
+    // Forgets what was recorded; the display shown last is not counted again.
     void clear();
 
     std::vector<ShownStep> steps();
     ShownTexts lastTexts();
     uint32_t displayCount() const { return count_.load(); }
-    // Repaints that showed no new step: a load's, the halt's, a pause's.
+    // Repaints that showed no new display: a load's, the halt's, a pause's.
     uint32_t extraRepaints() const { return extra_.load(); }
     bool limitReached() const { return limitReached_.load(); }
     // Whether any shown position lay outside -1 and 1 to tokenCount.
@@ -62,12 +63,13 @@ public:
 private:
     void take();
 
+    RunControl* control_ = nullptr;
     std::mutex lock_;
     std::condition_variable changed_;
     StepHook hook_;
     std::vector<ShownStep> steps_;
-    ShownTexts last_{};
-    uint32_t lastStep_ = 0;
+    ShownTexts last_ = startupTexts();
+    uint64_t lastStep_ = 0;
     uint64_t repaints_ = 0;
     bool keep_ = true;
     uint32_t limit_ = 0;
@@ -75,6 +77,13 @@ private:
     std::atomic<uint32_t> extra_{0};
     std::atomic<bool> limitReached_{false};
     std::atomic<bool> badPos_{false};
+};
+
+// A run control shown by a recorder, for a test that wants a fresh one.
+struct RecordedRun {
+    RecordedRun() { recorder.watch(control); }
+    Recorder recorder;
+    RunControl control{recorder};
 };
 
 }  // namespace headless

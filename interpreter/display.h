@@ -1,10 +1,10 @@
 // The core's one way to the screen: the window (or a headless stand-in) that shows the
-// displayed steps. The Win32 shell implements it with its main window; the headless
-// front ends with a recorder.
+// displays of a run control. The Win32 shell implements it with its main window; the
+// headless front ends with a recorder.
 #pragma once
 
 struct Display {
-    // A displayed step's texts are ready to be taken (takeShownTexts). Called on the
+    // A display's texts are ready to be taken (RunControl::takeShownTexts). Called on the
     // interpreter thread, at most once per request: a display that already has one
     // pending is not asked again until its paint has taken the texts. Must not wait for
     // the window thread.

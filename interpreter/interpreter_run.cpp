@@ -1,251 +1,230 @@
-// The run of a loaded Turing machine over the token list: the sweep, the searches for
-// the marker and the initial state, the rule loop, the actions and the halt. Every
-// token the head stands on is one displayed step.
-#include "interpreter/interpreter_run.h"
-
+// The walk of a loaded Turing machine over its token list, one display at a time: the
+// sweep, the searches for the marker and the initial state, the rule loop, the actions
+// and the halt. Every token the head stands on is one display; each case of advance()
+// goes on from where the walk's last display left it, up to its next display.
 #include <cstring>
 
-#include "interpreter/narration.h"
-#include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
-#include "machine/cp932.h"
-#include "platform/platform.h"
-
-char stateText[TOKEN_TEXT_SIZE] = " ";
-char valueText[TOKEN_TEXT_SIZE] = " ";
-std::atomic<int32_t> markPos{0};
+#include "interpreter/run.h"
 
 namespace {
 
 const char MOVE_RIGHT_TEXT[] = "R";
 const char MOVE_LEFT_TEXT[] = "L";
 
-// The run's own values.
-struct Run {
-    Display& display;
-    int32_t markPos = 0;
-    int32_t headPos = 0;
-    int32_t lastPos = 0;  // N
-};
-
 bool sameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
-void setPhase(int32_t code) { phase.store(code, std::memory_order_relaxed); }
-
-void setState(const char* text) { copyCp932(stateText, sizeof stateText, text); }
-
-void setValue(const char* text) { copyCp932(valueText, sizeof valueText, text); }
-
-// One token on, or back; never onto a sentinel, so no walk leaves positions 1 to N.
-TokenNode* forward(TokenNode* node) {
-    return node->next != tokenList.tail ? node->next : node;
-}
-TokenNode* back(TokenNode* node) {
-    return node->prev != tokenList.head ? node->prev : node;
-}
-
-// Moves forward count tokens, showing each token reached.
-TokenNode* walkForward(Run& run, TokenNode* node, int count) {
-    for (int i = 0; i < count; ++i) {
-        node = forward(node);
-        showStep(run.display, node);
-    }
-    return node;
-}
-
-// Shows node and every token before it down to the first; ends on the head sentinel.
-TokenNode* walkBackToStart(Run& run, TokenNode* node) {
-    setPhase(PHASE_HEAD_TO_START);
-    for (;;) {
-        showStep(run.display, node);
-        if (node->prev == tokenList.head) return tokenList.head;
-        node = node->prev;
-    }
-}
-
-int halt(Run& run, TokenNode* node) {
-    setPhase(PHASE_HALT);
-    showStep(run.display, node);
-    runMode.store(RUN_STEP);
-    requestFinalRepaint(run.display);
-    return 0;
-}
-
-// Applies the rule whose symbol, at cursor, matched: copies its action and next state,
-// walks to the state token, writes the state into it and performs the action. Returns
-// the cursor for the walk back, or null when the run halted at a tape test.
-TokenNode* applyRule(Run& run, TokenNode* cursor) {
-    setPhase(PHASE_VALUE_MATCHED);
-    showStep(run.display, cursor);
-    cursor = walkForward(run, cursor, 2);
-    setValue(cursor->text);
-
-    setPhase(PHASE_NEXT_VALUE);
-    showStep(run.display, cursor);
-    cursor = walkForward(run, cursor, 2);
-    setState(cursor->text);
-
-    setPhase(PHASE_NEXT_STATE);
-    showStep(run.display, cursor);
-
-    // A rule shifted past the state token ends this walk at once; its next-state
-    // token is then taken for the state token, and the action, its tape tests and the
-    // new head position all work from that token's position, so that no text outside
-    // the list is ever read or written.
-    setPhase(PHASE_APPLY_RULE);
-    while (cursor->pos < run.headPos && cursor->next != tokenList.tail) {
-        showStep(run.display, cursor);
-        cursor = cursor->next;
-    }
-    showStep(run.display, cursor);
-    const int32_t statePos = cursor->pos;
-    setTokenText(cursor, stateText);
-    setPhase(PHASE_STATE_CHANGED);
-    showStep(run.display, cursor);
-
-    if (sameText(valueText, MOVE_RIGHT_TEXT)) {
-        setPhase(PHASE_MOVE_RIGHT);
-        showStep(run.display, cursor);
-        if (statePos + 2 > run.lastPos) {
-            halt(run, cursor);
-            return nullptr;
-        }
-        TokenNode* partner = forward(forward(cursor));
-        swapTokenText(cursor, partner);
-        if (statePos + 4 > run.lastPos) {
-            halt(run, cursor);
-            return nullptr;
-        }
-        showStep(run.display, partner);
-        cursor = walkForward(run, partner, 2);
-        setValue(cursor->text);
-        setPhase(PHASE_VALUE_CHANGED);
-        showStep(run.display, cursor);
-        run.headPos = statePos + 2;
-    } else if (sameText(valueText, MOVE_LEFT_TEXT)) {
-        setPhase(PHASE_MOVE_LEFT);
-        showStep(run.display, cursor);
-        if (statePos - 2 <= run.markPos) {
-            halt(run, cursor);
-            return nullptr;
-        }
-        TokenNode* partner = back(back(cursor));
-        swapTokenText(cursor, partner);
-        showStep(run.display, partner);
-        cursor = walkForward(run, partner, 2);
-        setValue(cursor->text);
-        setPhase(PHASE_VALUE_CHANGED);
-        showStep(run.display, cursor);
-        run.headPos = statePos - 2;
-    } else {
-        if (statePos + 2 > run.lastPos) {
-            halt(run, cursor);
-            return nullptr;
-        }
-        cursor = walkForward(run, cursor, 2);
-        setTokenText(cursor, valueText);
-        setPhase(PHASE_VALUE_CHANGED);
-        showStep(run.display, cursor);
-        run.headPos = statePos;
-    }
-    return cursor;
-}
 
 }  // namespace
 
-int runInterpreter(Display& display) {
-    markPos.store(0);
-    if (tokenList.head == nullptr || tokenList.head->next == tokenList.tail) {
-        // No list could be built: there is nothing to run or show.
-        runMode.store(RUN_STEP);
-        requestFinalRepaint(display);
-        return 0;
-    }
-    Run run{display};
-    run.lastPos = tokenList.tokenCount.load();
-    TokenNode* const first = tokenList.head->next;
+// One token on, or back; never onto a sentinel, so no walk leaves positions 1 to N.
+TokenNode* Run::forward(TokenNode* node) const {
+    return node->next != tokenList.tail ? node->next : node;
+}
 
-    // Sweep to the end.
-    setPhase(PHASE_HEAD_TO_END);
-    TokenNode* cursor = first;
+TokenNode* Run::back(TokenNode* node) const {
+    return node->prev != tokenList.head ? node->prev : node;
+}
+
+// Shows the count tokens after from, one display each, then goes on at then.
+const StepView& Run::walkForward(TokenNode* from, int32_t count, Resume then) {
+    walk_.walkLeft = count;
+    walk_.afterWalk = then;
+    return show(forward(from), Resume::WALK_FORWARD);
+}
+
+const StepView& Run::halt(TokenNode* node) {
+    phase = PHASE_HALT;
+    return show(node, Resume::HALTED);
+}
+
+const StepView& Run::advance() {
+    buildList();
+    if (ended()) return step_;
+    TokenNode* c = tokenList.nodeAt(walk_.cursor);
     for (;;) {
-        showStep(run.display, cursor);
-        if (cursor->next == tokenList.tail) break;
-        cursor = cursor->next;
-    }
+        switch (walk_.next) {
+            case Resume::START:
+                walk_.lastPos = tokenList.tokenCount;
+                phase = PHASE_HEAD_TO_END;
+                return show(tokenList.head->next, Resume::SWEEP);
 
-    // The marker: the last pair of adjacent "/" tokens, searched backwards showing
-    // every token on the way.
-    setPhase(PHASE_SEEK_INITIAL_STATE);
-    for (;;) {
-        showStep(run.display, cursor);
-        if (endsMarker(cursor)) break;
-        if (cursor->prev == tokenList.head) return halt(run, cursor);
-        cursor = cursor->prev;
-    }
-    run.markPos = cursor->pos;
-    markPos.store(run.markPos);
+            case Resume::SWEEP:
+                if (c->next != tokenList.tail) return show(c->next, Resume::SWEEP);
+                // The marker: the last pair of adjacent "/" tokens, searched backwards
+                // showing every token on the way.
+                phase = PHASE_SEEK_INITIAL_STATE;
+                return show(c, Resume::MARKER_SEARCH);
 
-    // The initial state: the first token after the marker that begins with "q".
-    if (cursor->next == tokenList.tail) return halt(run, cursor);
-    cursor = cursor->next;
-    showStep(run.display, cursor);
-    while (cursor->text[0] != 'q') {
-        if (cursor->next == tokenList.tail) return halt(run, cursor);
-        cursor = cursor->next;
-        showStep(run.display, cursor);
-    }
-    run.headPos = cursor->pos;
+            case Resume::MARKER_SEARCH:
+                if (endsMarker(c)) {
+                    markPos = c->pos;
+                    if (c->next == tokenList.tail) return halt(c);
+                    return show(c->next, Resume::INITIAL_SEARCH);
+                }
+                if (c->prev == tokenList.head) return halt(c);
+                return show(c->prev, Resume::MARKER_SEARCH);
 
-    setState(cursor->text);
-    setPhase(PHASE_INITIAL_STATE_FOUND);
-    showStep(run.display, cursor);
-    platform::sleepMs(INITIAL_STATE_PAUSE_MS);
-    cursor = walkForward(run, cursor, 2);
-    setValue(cursor->text);
-    showStep(run.display, cursor);
+            case Resume::INITIAL_SEARCH:
+                // The initial state: the first token after the marker that begins with "q".
+                if (c->text[0] != 'q') {
+                    if (c->next == tokenList.tail) return halt(c);
+                    return show(c->next, Resume::INITIAL_SEARCH);
+                }
+                headPos = c->pos;
+                setState(c->text);
+                phase = PHASE_INITIAL_STATE_FOUND;
+                return show(c, Resume::INITIAL_FOUND, INITIAL_STATE_PAUSE_MS);
 
-    cursor = walkBackToStart(run, cursor);
+            case Resume::INITIAL_FOUND:
+                return walkForward(c, 2, Resume::INITIAL_SCANNED);
 
-    // The rule loop: rules by stride from the first token, while below the marker.
-    TokenNode* rule = first;
-    for (;;) {
-        setPhase(PHASE_SEEK_STATE);
-        showStep(run.display, rule);
-        if (!sameText(stateText, rule->text)) {
-            setPhase(PHASE_STATE_MISMATCH);
-            showStep(run.display, rule);
-            cursor = walkForward(run, rule, RULE_STRIDE - 1);
-        } else {
-            setPhase(PHASE_STATE_MATCHED);
-            showStep(run.display, rule);
-            cursor = walkForward(run, rule, 2);
-            if (!sameText(valueText, cursor->text)) {
-                setPhase(PHASE_VALUE_MISMATCH);
-                showStep(run.display, cursor);
-                cursor = walkForward(run, cursor, RULE_STRIDE - 3);
-            } else {
-                cursor = applyRule(run, cursor);
-                if (cursor == nullptr) return 0;
-                cursor = walkBackToStart(run, cursor);
+            case Resume::INITIAL_SCANNED:
+                setValue(c->text);
+                return show(c, Resume::INITIAL_READ);
+
+            case Resume::INITIAL_READ:
+                walk_.afterWalkBack = Resume::FIRST_RULE;
+                phase = PHASE_HEAD_TO_START;
+                return show(c, Resume::WALK_BACK);
+
+            case Resume::WALK_FORWARD:
+                if (--walk_.walkLeft > 0) return show(forward(c), Resume::WALK_FORWARD);
+                walk_.next = walk_.afterWalk;
+                continue;
+
+            case Resume::WALK_BACK:
+                // Down to the first token; the walk ends on the head sentinel.
+                if (c->prev != tokenList.head) return show(c->prev, Resume::WALK_BACK);
+                c = tokenList.head;
+                walk_.next = walk_.afterWalkBack;
+                continue;
+
+            case Resume::FIRST_RULE:
+                // Rules by stride from the first token, while below the marker.
+                c = tokenList.head->next;
+                walk_.next = Resume::TRY_RULE;
+                continue;
+
+            case Resume::TRY_RULE:
+                rulePos_ = c->pos;
+                phase = PHASE_SEEK_STATE;
+                return show(c, Resume::STATE_COMPARED);
+
+            case Resume::STATE_COMPARED:
+                if (!sameText(stateText, c->text)) {
+                    phase = PHASE_STATE_MISMATCH;
+                    return show(c, Resume::STATE_MISMATCH);
+                }
+                phase = PHASE_STATE_MATCHED;
+                return show(c, Resume::STATE_MATCHED);
+
+            case Resume::STATE_MISMATCH:
+                return walkForward(c, RULE_STRIDE - 1, Resume::COMMON_TAIL);
+
+            case Resume::STATE_MATCHED:
+                return walkForward(c, 2, Resume::SYMBOL_REACHED);
+
+            case Resume::SYMBOL_REACHED:
+                if (!sameText(valueText, c->text)) {
+                    phase = PHASE_VALUE_MISMATCH;
+                    return show(c, Resume::VALUE_MISMATCH);
+                }
+                phase = PHASE_VALUE_MATCHED;
+                ++machineSteps_;
+                machineStepDisplay_ = step_.display + 1;
+                appliedRulePos_ = rulePos_;
+                return show(c, Resume::VALUE_MATCHED);
+
+            case Resume::VALUE_MISMATCH:
+                return walkForward(c, RULE_STRIDE - 3, Resume::COMMON_TAIL);
+
+            case Resume::VALUE_MATCHED:
+                return walkForward(c, 2, Resume::ACTION_REACHED);
+
+            case Resume::ACTION_REACHED:
+                setValue(c->text);
+                phase = PHASE_NEXT_VALUE;
+                return show(c, Resume::NEXT_VALUE);
+
+            case Resume::NEXT_VALUE:
+                return walkForward(c, 2, Resume::NEXT_STATE_REACHED);
+
+            case Resume::NEXT_STATE_REACHED:
+                setState(c->text);
+                phase = PHASE_NEXT_STATE;
+                return show(c, Resume::NEXT_STATE);
+
+            case Resume::NEXT_STATE:
+                phase = PHASE_APPLY_RULE;
+                return show(c, Resume::APPLY_WALK);
+
+            case Resume::APPLY_WALK:
+                // A rule shifted past the state token ends this walk at once; its
+                // next-state token is then taken for the state token, and the action, its
+                // tape tests and the new head position all work from that token's
+                // position, so that no text outside the list is ever read or written.
+                if (c->pos < headPos && c->next != tokenList.tail) {
+                    return show(c->next, Resume::APPLY_WALK);
+                }
+                walk_.statePos = c->pos;
+                tokenList.setTokenText(c, stateText);
+                phase = PHASE_STATE_CHANGED;
+                return show(c, Resume::STATE_CHANGED);
+
+            case Resume::STATE_CHANGED:
+                if (sameText(valueText, MOVE_RIGHT_TEXT) || sameText(valueText, MOVE_LEFT_TEXT)) {
+                    const bool right = sameText(valueText, MOVE_RIGHT_TEXT);
+                    walk_.direction = right ? 1 : -1;
+                    phase = right ? PHASE_MOVE_RIGHT : PHASE_MOVE_LEFT;
+                    return show(c, Resume::MOVE);
+                }
+                if (walk_.statePos + 2 > walk_.lastPos) return halt(c);
+                return walkForward(c, 2, Resume::WRITE);
+
+            case Resume::MOVE: {
+                // The state token and the cell two places away exchange texts. That
+                // cell must lie on the tape (after the marker, within the list), and
+                // after a move the state token needs a cell to scan.
+                const int32_t partnerPos = walk_.statePos + 2 * walk_.direction;
+                if (walk_.direction > 0 ? partnerPos > walk_.lastPos : partnerPos <= markPos) return halt(c);
+                TokenNode* partner = walk_.direction > 0 ? forward(forward(c)) : back(back(c));
+                tokenList.swapTokenText(c, partner);
+                headPos = partnerPos;
+                if (partnerPos + 2 > walk_.lastPos) return halt(c);
+                return show(partner, Resume::MOVED);
             }
+
+            case Resume::MOVED:
+                return walkForward(c, 2, Resume::MOVE_SCANNED);
+
+            case Resume::MOVE_SCANNED:
+                setValue(c->text);
+                phase = PHASE_VALUE_CHANGED;
+                return show(c, Resume::ACTION_DONE);
+
+            case Resume::WRITE:
+                tokenList.setTokenText(c, valueText);
+                headPos = walk_.statePos;
+                phase = PHASE_VALUE_CHANGED;
+                return show(c, Resume::ACTION_DONE);
+
+            case Resume::ACTION_DONE:
+                walk_.afterWalkBack = Resume::COMMON_TAIL;
+                phase = PHASE_HEAD_TO_START;
+                return show(c, Resume::WALK_BACK);
+
+            case Resume::COMMON_TAIL:
+                // The cursor once more, then on to the next rule start.
+                return show(c, Resume::NEXT_RULE);
+
+            case Resume::NEXT_RULE:
+                if (c->next == tokenList.tail) return halt(c);
+                c = c->next;
+                if (c->pos >= markPos) return halt(c);
+                walk_.next = Resume::TRY_RULE;
+                continue;
+
+            case Resume::HALTED:
+                return step_;
         }
-
-        // The common tail: the cursor once more, then on to the next rule start.
-        showStep(run.display, cursor);
-        if (cursor->next == tokenList.tail) return halt(run, cursor);
-        cursor = cursor->next;
-        if (cursor->pos >= run.markPos) return halt(run, cursor);
-        rule = cursor;
     }
-}
-
-void clearMachineStatus() {
-    std::strcpy(stateText, " ");
-    std::strcpy(valueText, " ");
-}
-
-void resetInterpreterRunForTests() {
-    clearMachineStatus();
-    markPos.store(0);
 }

@@ -6,8 +6,6 @@
 
 #include "machine/cp932.h"
 
-std::atomic<int32_t> phase{PHASE_NO_INPUT};
-
 namespace {
 
 // Stand-ins in a row of pieces for the state and the value of the call, told apart
@@ -15,7 +13,13 @@ namespace {
 const char STATE_PIECE[] = "(state)";
 const char VALUE_PIECE[] = "(value)";
 
-constexpr int MAX_PIECES = MAX_TEXT_PIECES;
+constexpr int MAX_PIECES = 5;
+
+enum PieceKind { PIECE_TEXT, PIECE_STATE, PIECE_VALUE };
+struct TextPiece {
+    PieceKind kind;
+    const char* text;  // the fixed text of a PIECE_TEXT, null otherwise
+};
 
 struct NarrationRow {
     const char* pieces[MAX_PIECES];  // run together in this order; null ends the row
@@ -74,12 +78,38 @@ const NarrationRow NARRATIONS[PHASE_HALT + 1] = {
       "\x82\xb9\x82\xf1\x81\x41\x8f\x49\x82\xed\x82\xe8\x82\xcc\x82\xe6\x82\xa4\x82\xc5\x82\xb7"}},
 };
 
+// The same in English, for a front end that shows it beside the Japanese.
+const NarrationRow ENGLISH_NARRATIONS[PHASE_HALT + 1] = {
+    {{"There is no input."}},
+    {{"Taking the Turing machine's head to the end."}},
+    {{"The Turing tape has been read in."}},
+    {{"Looking for the initial state."}},
+    {{"Found the initial state."}},
+    {{"Taking the Turing machine's head to the beginning."}},
+    {{"Where might ", STATE_PIECE, " be, I wonder?"}},
+    {{"The state matched."}},
+    {{"The value matched too."}},
+    {{"Then I make the state ", STATE_PIECE, " and the value ", VALUE_PIECE, "."}},
+    {{"The next value is ", VALUE_PIECE, ", is it?"}},
+    {{"The next state is ", STATE_PIECE, ", is it?"}},
+    {{"Changed the state to ", STATE_PIECE, "."}},
+    {{"Changed the value to ", VALUE_PIECE, "."}},
+    {{"Moving to the right."}},
+    {{"Moving to the left."}},
+    {{"The state seems to differ; let us go on to the next one."}},
+    {{"The value seems to differ; let us go on to the next one."}},
+    {{"Nothing more is defined; this seems to be the end."}},
+};
+
 // マシンの持っている 状態：
 const char STATUS_PREFIX[] =
     "\x83\x7d\x83\x56\x83\x93\x82\xcc\x8e\x9d\x82\xc1\x82\xc4\x82\xa2\x82\xe9\x20\x8f\xf3\x91\xd4"
     "\x81\x46";
 // 値：
 const char VALUE_LABEL[] = "\x92\x6c\x81\x46";
+
+const char ENGLISH_STATUS_PREFIX[] = "The machine's state: ";
+const char ENGLISH_VALUE_LABEL[] = " value: ";
 
 TextPiece pieceOf(const char* piece) {
     if (piece == STATE_PIECE) return TextPiece{PIECE_STATE, nullptr};
@@ -107,38 +137,54 @@ void compose(const TextPiece* pieces, int count, const char* state, const char* 
     copyCp932(out, sizeof out, whole);
 }
 
-}  // namespace
-
-int narrationPieces(int32_t phaseCode, TextPiece (&out)[MAX_TEXT_PIECES]) {
+int piecesOf(const NarrationRow (&table)[PHASE_HALT + 1], int32_t phaseCode, TextPiece (&out)[MAX_PIECES]) {
     if (phaseCode < PHASE_NO_INPUT || phaseCode > PHASE_HALT) return 0;
     int count = 0;
-    for (const char* piece : NARRATIONS[phaseCode].pieces) {
+    for (const char* piece : table[phaseCode].pieces) {
         if (piece == nullptr) break;
         out[count++] = pieceOf(piece);
     }
     return count;
 }
 
-int machineStatusPieces(TextPiece (&out)[MAX_TEXT_PIECES]) {
-    out[0] = TextPiece{PIECE_TEXT, STATUS_PREFIX};
-    out[1] = TextPiece{PIECE_STATE, nullptr};
-    out[2] = TextPiece{PIECE_TEXT, VALUE_LABEL};
-    out[3] = TextPiece{PIECE_VALUE, nullptr};
-    return 4;
-}
-
-void formatMachineStatus(const char* state, const char* value, char (&out)[COMPOSED_TEXT_SIZE]) {
-    TextPiece pieces[MAX_TEXT_PIECES];
-    compose(pieces, machineStatusPieces(pieces), state, value, out);
-}
-
-bool formatNarration(int32_t phaseCode, const char* state, const char* value,
-                     char (&out)[COMPOSED_TEXT_SIZE]) {
-    TextPiece pieces[MAX_TEXT_PIECES];
-    int count = narrationPieces(phaseCode, pieces);
+bool formatFrom(const NarrationRow (&table)[PHASE_HALT + 1], int32_t phaseCode, const char* state,
+                const char* value, char (&out)[COMPOSED_TEXT_SIZE]) {
+    TextPiece pieces[MAX_PIECES];
+    int count = piecesOf(table, phaseCode, pieces);
     if (count == 0) return false;
     compose(pieces, count, state, value, out);
     return true;
 }
 
-void resetNarrationForTests() { phase.store(PHASE_NO_INPUT); }
+}  // namespace
+
+void formatMachineStatus(const char* state, const char* value, char (&out)[COMPOSED_TEXT_SIZE]) {
+    const TextPiece pieces[] = {{PIECE_TEXT, STATUS_PREFIX}, {PIECE_STATE, nullptr},
+                                {PIECE_TEXT, VALUE_LABEL}, {PIECE_VALUE, nullptr}};
+    compose(pieces, 4, state, value, out);
+}
+
+bool formatNarration(int32_t phaseCode, const char* state, const char* value,
+                     char (&out)[COMPOSED_TEXT_SIZE]) {
+    return formatFrom(NARRATIONS, phaseCode, state, value, out);
+}
+
+bool narrationShowsMachineTexts(int32_t phaseCode) {
+    TextPiece pieces[MAX_PIECES];
+    const int count = piecesOf(NARRATIONS, phaseCode, pieces);
+    for (int i = 0; i < count; ++i) {
+        if (pieces[i].kind != PIECE_TEXT) return true;
+    }
+    return false;
+}
+
+void formatMachineStatusEnglish(const char* state, const char* value, char (&out)[COMPOSED_TEXT_SIZE]) {
+    const TextPiece pieces[] = {{PIECE_TEXT, ENGLISH_STATUS_PREFIX}, {PIECE_STATE, nullptr},
+                                {PIECE_TEXT, ENGLISH_VALUE_LABEL}, {PIECE_VALUE, nullptr}};
+    compose(pieces, 4, state, value, out);
+}
+
+bool formatNarrationEnglish(int32_t phaseCode, const char* state, const char* value,
+                            char (&out)[COMPOSED_TEXT_SIZE]) {
+    return formatFrom(ENGLISH_NARRATIONS, phaseCode, state, value, out);
+}

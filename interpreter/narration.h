@@ -1,7 +1,6 @@
 // Narration phases and the two status texts built from the interpreter's state.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 enum : int32_t {
@@ -28,9 +27,6 @@ enum : int32_t {
 
 constexpr int COMPOSED_TEXT_SIZE = 256;  // 255 bytes of text and a NUL
 
-// The current narration phase: written by the run and the load, read by the painter.
-extern std::atomic<int32_t> phase;
-
 // "マシンの持っている 状態：" state "値：" value, cut to 255 bytes at a character
 // boundary.
 void formatMachineStatus(const char* state, const char* value, char (&out)[COMPOSED_TEXT_SIZE]);
@@ -40,22 +36,12 @@ void formatMachineStatus(const char* state, const char* value, char (&out)[COMPO
 bool formatNarration(int32_t phaseCode, const char* state, const char* value,
                      char (&out)[COMPOSED_TEXT_SIZE]);
 
-// The pieces the two texts are composed of, for a front end that composes them itself
-// (the replay page): each text runs its pieces together, the state and the value in
-// their places, and cuts the whole to 255 bytes at a character boundary
-// (cp932CutLength).
-enum : int32_t { PIECE_TEXT = 0, PIECE_STATE = 1, PIECE_VALUE = 2 };
-struct TextPiece {
-    int32_t kind;
-    const char* text;  // the fixed text of a PIECE_TEXT, null otherwise
-};
-constexpr int MAX_TEXT_PIECES = 5;
+// Whether the narration of phaseCode holds the state or the value, so that it changes
+// with them; the others are fixed texts.
+bool narrationShowsMachineTexts(int32_t phaseCode);
 
-// The pieces of phaseCode's narration and their count; 0 for a code outside 0 to 18.
-int narrationPieces(int32_t phaseCode, TextPiece (&out)[MAX_TEXT_PIECES]);
-
-// The pieces of the machine status and their count.
-int machineStatusPieces(TextPiece (&out)[MAX_TEXT_PIECES]);
-
-// For tests: phase as at program start.
-void resetNarrationForTests();
+// The same two texts in English ("The machine's state: " state " value: " value, and
+// the narration of each phase), for a front end that shows them beside the Japanese.
+void formatMachineStatusEnglish(const char* state, const char* value, char (&out)[COMPOSED_TEXT_SIZE]);
+bool formatNarrationEnglish(int32_t phaseCode, const char* state, const char* value,
+                            char (&out)[COMPOSED_TEXT_SIZE]);

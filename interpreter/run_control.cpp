@@ -1,105 +1,10 @@
-// Run control: the words shared with the window thread, the commands, the load
-// sequence and the interpreter thread's first and last acts.
+// Run control: the commands, the load sequence, the interpreter thread's loop with its
+// single-step, pause and exit handshake, and the hand-over to the painter.
 #include "interpreter/run_control.h"
 
-#include "interpreter/interpreter_run.h"
-#include "interpreter/narration.h"
-#include "interpreter/step_display.h"
-#include "machine/token_list.h"
-#include "platform/platform.h"
+RunControl::RunControl(Display& mainWindow) : mainWindow_(mainWindow) {}
 
-std::atomic<int32_t> runMode{RUN_STEP};
-std::atomic<int32_t> threadState{THREAD_NONE};
-std::atomic<int32_t> exitRequest{0};
-Display* mainWindow = nullptr;
-
-namespace {
-
-// Stands in for a display when a front end set none.
-struct NoDisplay : Display {
-    void repaintSoon() override { takeShownTexts(); }
-    void repaintNow() override { takeShownTexts(); }
-};
-NoDisplay noDisplay;
-
-// Owned by the window thread, which alone starts, tests and waits for the thread.
-platform::Thread interpreterThread;
-// Whether a thread was created since the last load; a stop before the first start
-// then does not keep start and step from creating it.
-bool threadCreatedForLoad = false;
-// Whether the token list of the current load has been built; read and set by the
-// interpreter thread, cleared by a load once no thread runs.
-std::atomic<bool> listBuilt{false};
-
-Display& display() { return mainWindow != nullptr ? *mainWindow : noDisplay; }
-
-void startOrStep(int32_t mode) {
-    int32_t none = THREAD_NONE;
-    threadState.compare_exchange_strong(none, THREAD_STARTING);
-    runMode.store(mode);
-    wakePausedStep();
-    bool wanted = threadState.load() == THREAD_STARTING || !threadCreatedForLoad;
-    if (wanted && !platform::threadAlive(interpreterThread)) {
-        if (interpreterThread.impl != nullptr) platform::waitThread(interpreterThread);
-        threadCreatedForLoad = platform::startThread(interpreterThread, interpreterThreadMain);
-    }
-}
-
-}  // namespace
-
-void startCommand() { startOrStep(RUN_CONTINUOUS); }
-
-void stepCommand() { startOrStep(RUN_STEP); }
-
-void stopCommand() {
-    runMode.store(RUN_PAUSED);
-    threadState.store(THREAD_BUILT);
-}
-
-void requestInterpreterExit() {
-    exitRequest.store(1);
-    runMode.store(RUN_PAUSED);
-    wakePausedStep();
-}
-
-bool interpreterThreadAlive() { return platform::threadAlive(interpreterThread); }
-
-void waitForInterpreterThread() {
-    if (interpreterThread.impl != nullptr) platform::waitThread(interpreterThread);
-}
-
-void endPreviousThread() {
-    if (threadState.load() == THREAD_NONE) return;
-    if (platform::threadAlive(interpreterThread)) {
-        requestInterpreterExit();
-    } else {
-        runMode.store(RUN_PAUSED);
-    }
-    waitForInterpreterThread();
-    // A thread that ended at its halt instead leaves the request for nobody.
-    exitRequest.store(0);
-    threadState.store(THREAD_NONE);
-    tokenList.tokenCount.store(0);
-    listBuilt.store(false);
-    threadCreatedForLoad = false;
-}
-
-void quitRunControl() {
-    if (platform::threadAlive(interpreterThread)) requestInterpreterExit();
-    waitForInterpreterThread();
-}
-
-void loadProgramFile(const unsigned char* bytes, std::size_t size) {
-    endPreviousThread();
-    loadProgramText(bytes, size);
-    // Nothing of the previous machine stays on screen: line 2, the state and the value
-    // read as at start-up until the new run writes them.
-    clearMachineStatus();
-    runMode.store(RUN_PAUSED);
-    phase.store(PHASE_TAPE_LOADED);
-    publishLoadedTexts(PHASE_TAPE_LOADED);
-    display().repaintNow();
-}
+RunControl::~RunControl() { quit(); }
 
 bool updateButtons(int32_t mode, ButtonStates* states) {
     switch (mode) {
@@ -110,30 +15,153 @@ bool updateButtons(int32_t mode, ButtonStates* states) {
     }
 }
 
-void buildLoadedList(const LoadOrigins* origins, std::vector<uint32_t>* tokenOffsets) {
-    int32_t starting = THREAD_STARTING;
-    threadState.compare_exchange_strong(starting, THREAD_BUILT);
-    if (listBuilt.exchange(true)) return;
-    // Numbered from 1, also by a tool that builds lists without a thread.
-    tokenList.tokenCount.store(0);
-    tokenizeProgramText(origins, tokenOffsets);
-}
-
-int interpreterThreadMain() {
-    try {
-        buildLoadedList();
-        return runInterpreter(display());
-    } catch (const InterpreterExit&) {
-        return 1;
+void RunControl::startOrStep(int32_t mode) {
+    int32_t none = THREAD_NONE;
+    threadState.compare_exchange_strong(none, THREAD_STARTING);
+    runMode.store(mode);
+    pauseWake_.signal();
+    bool wanted = threadState.load() == THREAD_STARTING || !threadCreatedForLoad_;
+    if (wanted && !platform::threadAlive(interpreterThread_)) {
+        if (interpreterThread_.impl != nullptr) platform::waitThread(interpreterThread_);
+        threadCreatedForLoad_ = platform::startThread(interpreterThread_, threadEntry, this);
     }
 }
 
-void resetRunControlForTests() {
-    quitRunControl();
-    runMode.store(RUN_STEP);
-    threadState.store(THREAD_NONE);
-    exitRequest.store(0);
-    mainWindow = nullptr;
-    listBuilt.store(false);
-    threadCreatedForLoad = false;
+void RunControl::startCommand() { startOrStep(RUN_CONTINUOUS); }
+
+void RunControl::stepCommand() { startOrStep(RUN_STEP); }
+
+void RunControl::stopCommand() {
+    runMode.store(RUN_PAUSED);
+    threadState.store(THREAD_BUILT);
 }
+
+void RunControl::requestInterpreterExit() {
+    exitRequest.store(1);
+    runMode.store(RUN_PAUSED);
+    pauseWake_.signal();
+}
+
+bool RunControl::interpreterThreadAlive() const { return platform::threadAlive(interpreterThread_); }
+
+void RunControl::waitForInterpreterThread() {
+    if (interpreterThread_.impl != nullptr) platform::waitThread(interpreterThread_);
+}
+
+void RunControl::endPreviousThread() {
+    if (threadState.load() == THREAD_NONE) return;
+    if (platform::threadAlive(interpreterThread_)) {
+        requestInterpreterExit();
+    } else {
+        runMode.store(RUN_PAUSED);
+    }
+    waitForInterpreterThread();
+    // A thread that ended at its halt instead leaves the request for nobody.
+    exitRequest.store(0);
+    threadState.store(THREAD_NONE);
+    threadCreatedForLoad_ = false;
+}
+
+void RunControl::quit() {
+    if (platform::threadAlive(interpreterThread_)) requestInterpreterExit();
+    waitForInterpreterThread();
+}
+
+void RunControl::loadProgramFile(const unsigned char* bytes, std::size_t size) {
+    endPreviousThread();
+    run_.load(bytes, size);
+    runMode.store(RUN_PAUSED);
+    // Nothing of the previous machine stays on screen: line 2, the state and the value
+    // read as at start-up until the new run writes them.
+    ShownTexts& texts = handover_.back();
+    texts.runMode = RUN_PAUSED;
+    takeLoadedTexts(run_, texts);
+    handover_.publish();
+    mainWindow_.repaintNow();
+}
+
+// The thread's first act: THREAD_STARTING becomes THREAD_BUILT, and the current load's
+// token list is built unless it has been already, also when a stop came first.
+void RunControl::buildLoadedList() {
+    int32_t starting = THREAD_STARTING;
+    threadState.compare_exchange_strong(starting, THREAD_BUILT);
+    run_.buildList();
+}
+
+// A pending single step is taken after the delay; a start, stop or step in between is
+// never undone.
+void RunControl::takePendingStep() {
+    if (runMode.load(std::memory_order_relaxed) == RUN_STEP) {
+        int32_t pending = RUN_STEP;
+        runMode.compare_exchange_strong(pending, RUN_PAUSED);
+    }
+}
+
+void RunControl::publish() {
+    ShownTexts& texts = handover_.back();
+    takeDisplayTexts(run_, texts);
+    texts.runMode = runMode.load(std::memory_order_relaxed);
+    handover_.publish();
+}
+
+// Hands the display's texts over and asks for a repaint, unless a paint is pending: then
+// only now and then (refreshDue) are the texts it will take refreshed. True when the
+// texts were handed over.
+bool RunControl::handOver(bool refreshDue) {
+    if (!handover_.pending()) {
+        publish();
+        if (handover_.ask()) mainWindow_.repaintSoon();
+        return true;
+    }
+    if (refreshDue) {
+        publish();
+        return true;
+    }
+    return false;
+}
+
+// Waits while the run is paused; false when an exit request ended the wait.
+bool RunControl::pauseWhilePaused(bool published, int32_t modeShown) {
+    if (runMode.load() != RUN_PAUSED) return true;
+    // The paused display must be what the window shows, with the buttons of the pause:
+    // its texts are handed over when the display left that to a paint still pending, and
+    // the repaint is asked again when a stop came after the display's request.
+    if (!published || modeShown != RUN_PAUSED) {
+        publish();
+        if (handover_.ask()) mainWindow_.repaintSoon();
+    }
+    for (;;) {
+        int32_t raised = 1;
+        if (exitRequest.compare_exchange_strong(raised, 0)) return false;
+        pauseWake_.wait(PAUSE_SAFETY_MS);
+        if (runMode.load() != RUN_PAUSED) return true;
+    }
+}
+
+// The repaint at the end of a run: the last display's texts again, with the run mode it
+// left.
+void RunControl::requestFinalRepaint() {
+    if (run_.lastStep().display != 0) publish();
+    if (handover_.ask()) mainWindow_.repaintSoon();
+}
+
+int RunControl::runInterpreter() {
+    buildLoadedList();
+    for (;;) {
+        if (run_.ended()) {
+            runMode.store(RUN_STEP);
+            requestFinalRepaint();
+            return 0;
+        }
+        const bool refreshDue = pacing_.beforeDisplay(stepDelayMs.load(std::memory_order_relaxed));
+        takePendingStep();
+        const StepView& step = run_.advance();
+        shownSteps_.store(shownSteps_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        const int32_t modeShown = runMode.load();
+        const bool published = handOver(refreshDue);
+        if (!pauseWhilePaused(published, modeShown)) return 1;
+        if (step.pauseAfterMs > 0) platform::sleepMs(step.pauseAfterMs);
+    }
+}
+
+int RunControl::threadEntry(void* control) { return static_cast<RunControl*>(control)->runInterpreter(); }

@@ -1,28 +1,24 @@
-// Run control: the words shared with the window thread, the commands, the load
-// sequence and the interpreter thread's first and last acts.
+// Run control: a run on an interpreter thread of its own, as the window has it. It owns
+// the run, the words it shares with the window thread, the commands, the load sequence,
+// the thread's loop (advance, pace, hand over, pause) and the hand-over to the painter.
 //
 // What the two threads share, who writes and reads it, and which changes are single
 // atomic steps (W: the window thread, I: the interpreter thread; "no thread" means
 // while no interpreter thread is alive, which a thread's start and end order):
 //
-// | Item              | Written by                              | Read by                   | Atomic steps            |
-// |-------------------|-----------------------------------------|---------------------------|-------------------------|
-// | runMode           | W: start, stop, step, load; I: a step,  | W: paint (buttons);       | I: RUN_STEP to          |
-// |                   | the halt                                | I: every step and pause   | RUN_PAUSED              |
-// | threadState       | W: start, step, stop, load; I: first act| W: start, step, load; I   | I: THREAD_STARTING to   |
-// |                   |                                         |                           | THREAD_BUILT            |
-// | exitRequest       | W: load, quit; I: pause                 | I: pause                  | I: 1 to 0               |
-// | stepDelayMs       | W: speed commands                       | I: every step             |                         |
-// | phase             | I: the run; W: load (no thread)         | I: publication; tools     |                         |
-// | shownSteps        | I: every step                           | W, tools, tests           |                         |
-// | repaintPending    | I: a step's request; W: the paint       | I, W                      |                         |
-// | tokenCount        | W: load (no thread); I: the build       | I: tape tests             |                         |
-// | mainWindow        | W, before any thread                    | I: first act; W: load     |                         |
-// | programText       | W: load (no thread); I: every step      | I: the build; tools       |                         |
-// | stateText, value- | I: the run; W: load (no thread)         | I: publication            |                         |
-// | Text              |                                         |                           |                         |
-// | shown texts       | I: a step's publication; W: load        | W: paint                  | whole texts, through a  |
-// |                   |                                         |                           | triple buffer           |
+// | Item             | Written by                                | Read by                    | Atomic steps          |
+// |------------------|-------------------------------------------|----------------------------|-----------------------|
+// | runMode          | W: start, stop, step, load; I: a display, | I: every display and pause;| I: RUN_STEP to        |
+// |                  | the halt                                  | W: through the shown texts | RUN_PAUSED            |
+// | threadState      | W: start, step, stop, load; I: first act  | W: start, step, load; I    | I: THREAD_STARTING to |
+// |                  |                                           |                            | THREAD_BUILT          |
+// | exitRequest      | W: load, quit; I: pause                   | I: pause                   | I: 1 to 0             |
+// | stepDelayMs      | W: speed commands                         | I: every display           |                       |
+// | the run (text,   | W: load (no thread); I: every display     | I; W and tools only while  |                       |
+// | list, texts)     |                                           | no thread                  |                       |
+// | shown texts      | I: a display's hand-over; W: load         | W: paint                   | whole texts, through  |
+// |                  |                                           |                            | a triple buffer       |
+// | repaint pending  | I: a display's request; W: the paint      | I, W                       |                       |
 //
 // The interpreter thread never waits for the window thread, and the painter never waits
 // for the interpreter: the only wait is a load's for the end of the previous thread,
@@ -32,67 +28,94 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "interpreter/display.h"
-#include "machine/program_text.h"
+#include "interpreter/pacing.h"
+#include "interpreter/run.h"
+#include "interpreter/run_mode.h"
+#include "interpreter/shown_texts.h"
+#include "platform/platform.h"
 
-enum : int32_t { RUN_PAUSED = 0, RUN_CONTINUOUS = 1, RUN_STEP = 2 };
-enum : int32_t { THREAD_NONE = 0, THREAD_STARTING = 1, THREAD_BUILT = 2 };
+// A paused display notices start, step and an exit request within PAUSE_NOTICE_MS: it
+// waits on a wake-up, and wakes without one after PAUSE_SAFETY_MS at the latest.
+constexpr int PAUSE_NOTICE_MS = 10;
+constexpr int PAUSE_SAFETY_MS = 1000;
 
-extern std::atomic<int32_t> runMode;      // starts RUN_STEP
-extern std::atomic<int32_t> threadState;  // starts THREAD_NONE
-extern std::atomic<int32_t> exitRequest;  // 0 or 1
+class RunControl {
+public:
+    // mainWindow shows the run: it is asked to repaint from the interpreter thread and,
+    // by a load, from the window thread.
+    explicit RunControl(Display& mainWindow);
+    // Ends a live interpreter thread first.
+    ~RunControl();
+    RunControl(const RunControl&) = delete;
+    RunControl& operator=(const RunControl&) = delete;
 
-// The display that shows the run: set by the front end before any thread runs.
-extern Display* mainWindow;
+    std::atomic<int32_t> runMode{RUN_STEP};
+    std::atomic<int32_t> threadState{THREAD_NONE};
+    std::atomic<int32_t> exitRequest{0};  // 0 or 1
+    std::atomic<int32_t> stepDelayMs{100};  // set from the speed menu
 
-void startCommand();
-void stepCommand();
-void stopCommand();
+    void startCommand();
+    void stepCommand();
+    void stopCommand();
 
-// The load sequence for a file whose first bytes the front end has read (at most
-// LOAD_READ_LIMIT of them): ends the previous load's thread, stores the text, shows its
-// start in the narrow page with line 2, the state and the value as at start-up, and
-// repaints synchronously. A front end that cannot read a file does not call it, so the
-// machine loaded before stays as it is.
-void loadProgramFile(const unsigned char* bytes, std::size_t size);
+    // The load sequence for a file's first bytes (at most LOAD_READ_LIMIT of them are
+    // used): ends the previous load's thread, stores the text, shows its start in the
+    // narrow page with line 2, the state and the value as at start-up, and repaints
+    // synchronously. A front end that cannot read a file does not call it, so the
+    // machine loaded before stays as it is.
+    void loadProgramFile(const unsigned char* bytes, std::size_t size);
 
-// Step 1 of a load: ends a live interpreter thread through the exit handshake and
-// waits for it, clears a stale exit request, and resets threadState and tokenCount.
-void endPreviousThread();
+    // The load's first step: ends a live interpreter thread through the exit handshake
+    // and waits for it, clears a stale exit request, and resets threadState.
+    void endPreviousThread();
 
-// Asks a live interpreter thread to end at its next pause (exitRequest 1, runMode
-// RUN_PAUSED) without waiting; safe from any thread.
-void requestInterpreterExit();
+    // Asks a live interpreter thread to end at its next pause (exitRequest 1, runMode
+    // RUN_PAUSED) without waiting; safe from any thread.
+    void requestInterpreterExit();
 
-// Whether an interpreter thread is alive, and a wait for its end.
-bool interpreterThreadAlive();
-void waitForInterpreterThread();
+    // Whether an interpreter thread is alive, and a wait for its end.
+    bool interpreterThreadAlive() const;
+    void waitForInterpreterThread();
 
-// Ends a live interpreter thread before the program quits; returns once it has ended.
-void quitRunControl();
+    // Ends a live interpreter thread before the program quits; returns once it has ended.
+    void quit();
 
-// The enabled states of start, stop and step for a run mode; false when the mode is
-// none of the three and the buttons stay as they are.
-struct ButtonStates {
-    bool start;
-    bool stop;
-    bool step;
+    // The painter's side: takes the repaint request and the latest texts handed over.
+    const ShownTexts& takeShownTexts() { return handover_.take(); }
+    bool repaintPending() const { return handover_.pending(); }
+    int32_t latestShownRunMode() const { return handover_.latestRunMode(); }
+
+    // The displays shown since the control was made, across loads; safe from any thread.
+    uint64_t shownSteps() const { return shownSteps_.load(std::memory_order_acquire); }
+
+    // The run. Read it only from the interpreter thread, or while none is alive.
+    const Run& run() const { return run_; }
+
+    // The interpreter thread's body: its first act, then display after display until the
+    // halt (0) or an exit request (1). A front end without threads may call it itself.
+    int runInterpreter();
+
+private:
+    static int threadEntry(void* control);
+    void startOrStep(int32_t mode);
+    void buildLoadedList();
+    void takePendingStep();
+    bool handOver(bool refreshDue);
+    bool pauseWhilePaused(bool published, int32_t modeShown);
+    void publish();
+    void requestFinalRepaint();
+
+    Run run_;
+    Display& mainWindow_;
+    Pacing pacing_;
+    PainterHandover handover_;
+    platform::Wake pauseWake_;
+    // Owned by the window thread, which alone starts, tests and waits for the thread.
+    platform::Thread interpreterThread_;
+    // Whether a thread was created since the last load; a stop before the first start
+    // then does not keep start and step from creating it.
+    bool threadCreatedForLoad_ = false;
+    std::atomic<uint64_t> shownSteps_{0};
 };
-bool updateButtons(int32_t mode, ButtonStates* states);
-
-// The interpreter thread's first act: THREAD_STARTING becomes THREAD_BUILT, and the
-// current load's token list is built (numbered from 1) unless it has been already,
-// also when a stop came first. Tools that only tokenize call it on their own thread;
-// with origins from the load, the tokens' file offsets go to tokenOffsets.
-void buildLoadedList(const LoadOrigins* origins = nullptr,
-                     std::vector<uint32_t>* tokenOffsets = nullptr);
-
-// The interpreter thread's entry: its first act, then the run on mainWindow. 0 at the
-// halt, 1 when an exit request ended it.
-int interpreterThreadMain();
-
-// For tests: ends a live thread and sets every word as at program start, with no
-// display.
-void resetRunControlForTests();

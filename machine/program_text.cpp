@@ -3,10 +3,6 @@
 
 #include <cstring>
 
-#include "machine/token_list.h"
-
-char programText[PROGRAM_TEXT_SIZE] = {' '};
-
 namespace {
 
 constexpr unsigned char CTRL_Z = 0x1A;
@@ -29,7 +25,8 @@ std::size_t translateTextMode(const unsigned char* in, std::size_t len, unsigned
     return n;
 }
 
-void loadProgramText(const unsigned char* raw, std::size_t size, LoadOrigins* origins) {
+void loadProgramText(ProgramText& programText, const unsigned char* raw, std::size_t size,
+                     LoadOrigins* origins) {
     unsigned char text[PROGRAM_TEXT_SIZE];
     std::size_t n = translateTextMode(raw, size, text, MAX_TEXT,
                                       origins != nullptr ? origins->fileOffset : nullptr);
@@ -40,23 +37,27 @@ void loadProgramText(const unsigned char* raw, std::size_t size, LoadOrigins* or
     text[n] = END_MARKER;
     if (origins != nullptr) origins->length = n;
 
-    // Blank the previous text or tape image up to its NUL, so nothing of it shows
-    // behind the new marker.
-    for (char& byte : programText) {
-        if (byte == '\0') break;
-        byte = ' ';
-    }
-    std::memcpy(programText, text, n + 1);
+    // The earlier text or image turns into spaces: up to its first NUL, as far as any
+    // of them reached.
+    const void* nul = std::memchr(programText.text, '\0', PROGRAM_TEXT_SIZE);
+    std::size_t blank = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - programText.text)
+                            : PROGRAM_TEXT_SIZE;
+    if (static_cast<std::size_t>(programText.reach) > blank) blank = programText.reach;
+    std::memset(programText.text, ' ', blank);
+    std::memcpy(programText.text, text, n + 1);
+    programText.wrote(static_cast<int32_t>(n + 1));
+    programText.wrote(static_cast<int32_t>(blank));
 }
 
-void tokenizeProgramText(const LoadOrigins* origins, std::vector<uint32_t>* tokenOffsets) {
-    const char* const text = programText;
+void tokenizeProgramText(const ProgramText& programText, TokenList& tokenList,
+                         const LoadOrigins* origins, std::vector<uint32_t>* tokenOffsets) {
+    const char* const text = programText.text;
     const void* marker = std::memchr(text, END_MARKER, PROGRAM_TEXT_SIZE);
     if (marker == nullptr) marker = std::memchr(text, '\0', PROGRAM_TEXT_SIZE);
     std::size_t n = marker ? static_cast<std::size_t>(static_cast<const char*>(marker) - text)
                            : PROGRAM_TEXT_SIZE;
 
-    resetTokenList();
+    tokenList.resetTokenList();
     std::size_t i = 0;
     while (i < n) {
         if (origins != nullptr && tokenOffsets != nullptr && i < origins->length) {
@@ -64,7 +65,7 @@ void tokenizeProgramText(const LoadOrigins* origins, std::vector<uint32_t>* toke
         }
         if (isSeparator(text[i])) {
             const char separator[2] = {text[i], '\0'};
-            appendToken(separator);
+            tokenList.appendToken(separator);
             ++i;
             continue;
         }
@@ -76,16 +77,11 @@ void tokenizeProgramText(const LoadOrigins* origins, std::vector<uint32_t>* toke
         std::size_t len = end - i < TOKEN_TEXT_SIZE ? end - i : TOKEN_TEXT_SIZE;
         std::memcpy(run, text + i, len);
         run[len] = '\0';
-        appendToken(run);
+        tokenList.appendToken(run);
         i = end;
     }
     for (int blank = 0; blank < BLANK_CELL_COUNT; ++blank) {
-        appendToken(",");
-        appendToken("B");
+        tokenList.appendToken(",");
+        tokenList.appendToken("B");
     }
-}
-
-void resetProgramTextForTests() {
-    std::memset(programText, 0, sizeof programText);
-    programText[0] = ' ';
 }

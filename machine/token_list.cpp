@@ -2,123 +2,139 @@
 #include "machine/token_list.h"
 
 #include <cstring>
-#include <new>
 
 #include "machine/cp932.h"
-
-TokenList tokenList;
 
 namespace {
 
 const char MARKER_TEXT[] = "/";
 
-TokenNode* newNode() {
-    TokenNode* node = new (std::nothrow) TokenNode;
-    if (node == nullptr) return nullptr;
-    node->text[0] = '\0';
-    node->pos = SENTINEL_POS;
-    node->next = nullptr;
-    node->prev = nullptr;
-    return node;
+void clearNode(TokenNode& node) {
+    node.text[0] = '\0';
+    node.pos = SENTINEL_POS;
+    node.next = nullptr;
+    node.prev = nullptr;
 }
 
-void noteChange(TokenNode* node) {
-    TokenChanges& changes = tokenList.changes;
+}  // namespace
+
+TokenList::TokenList(const TokenList& other)
+    : tokenCount(other.tokenCount), changes(other.changes),
+      nodes_(other.nodes_) {
+    if (other.head != nullptr) relink();
+}
+
+TokenList& TokenList::operator=(const TokenList& other) {
+    if (this == &other) return *this;
+    tokenCount = other.tokenCount;
+    changes = other.changes;
+    nodes_ = other.nodes_;
+    if (other.head != nullptr) {
+        relink();
+    } else {
+        head = nullptr;
+        tail = nullptr;
+    }
+    return *this;
+}
+
+// The links follow from the order of the nodes, so they are made anew wherever the
+// nodes now stand.
+void TokenList::relink() {
+    clearNode(ends_[0]);
+    clearNode(ends_[1]);
+    head = &ends_[0];
+    tail = &ends_[1];
+    TokenNode* last = head;
+    for (TokenNode& node : nodes_) {
+        node.prev = last;
+        last->next = &node;
+        last = &node;
+    }
+    last->next = tail;
+    tail->prev = last;
+}
+
+void TokenList::noteChange(const TokenNode* node) {
     if (changes.count < MAX_TOKEN_CHANGES) {
-        changes.nodes[changes.count++] = node;
+        changes.indexes[changes.count++] = indexOf(node);
     } else {
         changes.overflow = true;
     }
 }
 
-}  // namespace
-
-void releaseTokenList() {
-    TokenNode* node = tokenList.head;
-    while (node != nullptr) {
-        TokenNode* next = node->next;
-        delete node;
-        node = next;
-    }
-    tokenList.head = nullptr;
-    tokenList.tail = nullptr;
-    tokenList.changes = TokenChanges{};
-    ++tokenList.generation;
+void TokenList::resetTokenList() {
+    nodes_.clear();
+    changes = TokenChanges{};
+    relink();
 }
 
-void resetTokenList() {
-    TokenNode* head = newNode();
-    TokenNode* tail = newNode();
-    if (head == nullptr || tail == nullptr) {
-        // Without a new list the current one stays: better than no list at all.
-        delete head;
-        delete tail;
+void TokenList::appendToken(const char* text) {
+    if (tail == nullptr) return;
+    const TokenNode* oldData = nodes_.data();
+    nodes_.emplace_back();
+    TokenNode& node = nodes_.back();
+    copyCp932(node.text, sizeof node.text, text);
+    node.pos = ++tokenCount;
+    if (nodes_.data() != oldData) {
+        relink();
         return;
     }
-    releaseTokenList();
-    head->next = tail;
-    tail->prev = head;
-    tokenList.head = head;
-    tokenList.tail = tail;
+    TokenNode* last = tail->prev;
+    node.next = tail;
+    node.prev = last;
+    last->next = &node;
+    tail->prev = &node;
 }
 
-void appendToken(const char* text) {
-    if (tokenList.tail == nullptr) return;
-    TokenNode* node = newNode();
-    if (node == nullptr) return;
-    copyCp932(node->text, sizeof node->text, text);
-    // Only the interpreter thread builds a list, so the count needs no atomic increment.
-    node->pos = tokenList.tokenCount.load() + 1;
-    tokenList.tokenCount.store(node->pos);
-    ++tokenList.generation;
-    TokenNode* last = tokenList.tail->prev;
-    node->next = tokenList.tail;
-    node->prev = last;
-    last->next = node;
-    tokenList.tail->prev = node;
-}
-
-void swapTokenText(TokenNode* a, TokenNode* b) {
+void TokenList::swapTokenText(TokenNode* a, TokenNode* b) {
+    // The texts with their NULs; what stands after a NUL is never read.
     char temporary[TOKEN_TEXT_SIZE];
-    std::memcpy(temporary, a->text, sizeof temporary);
-    std::memcpy(a->text, b->text, sizeof temporary);
-    std::memcpy(b->text, temporary, sizeof temporary);
+    const std::size_t aSize = std::strlen(a->text) + 1;
+    std::memcpy(temporary, a->text, aSize);
+    std::memcpy(a->text, b->text, std::strlen(b->text) + 1);
+    std::memcpy(b->text, temporary, aSize);
     noteChange(a);
     noteChange(b);
 }
 
-void setTokenText(TokenNode* node, const char* text) {
+void TokenList::setTokenText(TokenNode* node, const char* text) {
     copyCp932(node->text, sizeof node->text, text);
     noteChange(node);
 }
 
-TokenChanges takeTokenChanges() {
-    TokenChanges taken = tokenList.changes;
-    tokenList.changes = TokenChanges{};
+TokenChanges TokenList::takeTokenChanges() {
+    TokenChanges taken = changes;
+    changes = TokenChanges{};
     return taken;
 }
 
-TokenNode* findToken(int32_t pos) {
-    if (tokenList.head == nullptr || tokenList.head->next == tokenList.tail) return nullptr;
-    TokenNode* node = tokenList.head->next;
-    while (node->pos < pos && node->next != tokenList.tail) node = node->next;
+TokenNode* TokenList::findToken(int32_t pos) const {
+    if (head == nullptr || head->next == tail) return nullptr;
+    TokenNode* node = head->next;
+    while (node->pos < pos && node->next != tail) node = node->next;
     return node;
 }
 
-bool endsMarker(const TokenNode* node) {
-    return node->prev != nullptr && std::strcmp(node->text, MARKER_TEXT) == 0 &&
-           std::strcmp(node->prev->text, MARKER_TEXT) == 0;
-}
-
-int32_t findMarker() {
-    if (tokenList.head == nullptr) return 0;
-    for (const TokenNode* node = tokenList.tail->prev; node != tokenList.head; node = node->prev) {
+int32_t TokenList::findMarker() const {
+    if (head == nullptr) return 0;
+    for (const TokenNode* node = tail->prev; node != head; node = node->prev) {
         if (endsMarker(node)) return node->pos;
     }
     return 0;
 }
 
-void resetTokenListForTests() {
-    releaseTokenList();
-    tokenList.tokenCount.store(0);
+TokenNode* TokenList::nodeAt(int32_t index) {
+    if (index <= 0) return head;
+    if (index > size()) return tail;
+    return &nodes_[index - 1];
+}
+
+const TokenNode* TokenList::nodeAt(int32_t index) const {
+    return const_cast<TokenList*>(this)->nodeAt(index);
+}
+
+bool endsMarker(const TokenNode* node) {
+    return node->prev != nullptr && std::strcmp(node->text, MARKER_TEXT) == 0 &&
+           std::strcmp(node->prev->text, MARKER_TEXT) == 0;
 }

@@ -1,8 +1,8 @@
 // The numbered, doubly linked token list in which a loaded machine lives while it runs.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <vector>
 
 constexpr int TOKEN_TEXT_SIZE = 256;  // 255 bytes of text and a NUL
 constexpr int32_t SENTINEL_POS = -1;
@@ -14,60 +14,79 @@ struct TokenNode {
     TokenNode* prev;
 };
 
-// The tokens whose texts changed since the step display last took them, so that it
-// rewrites only those in the image it keeps. When more change between two displays
-// than it holds, overflow says so and the display renders the whole list anew.
+// The tokens whose texts changed since the tape image last took them, so that it
+// rewrites only those. Tokens are named by their index (see TokenList::indexOf), which
+// stays valid in a copy of the list. When more change between two displays than this
+// holds, overflow says so and the image renders the whole list anew.
 constexpr int MAX_TOKEN_CHANGES = 4;
 struct TokenChanges {
-    TokenNode* nodes[MAX_TOKEN_CHANGES];
+    int32_t indexes[MAX_TOKEN_CHANGES];
     int count = 0;
     bool overflow = false;
 };
 
-struct TokenList {
-    TokenNode* head = nullptr;  // sentinel before the first token
+// One list and its nodes. Nodes are only ever appended before the tail, so the order
+// of the list is the order in which the nodes are stored; a copy is a list of its own
+// with the same texts, positions and pending changes.
+class TokenList {
+public:
+    TokenList() = default;
+    TokenList(const TokenList& other);
+    TokenList& operator=(const TokenList& other);
+
+    TokenNode* head = nullptr;  // sentinel before the first token; null before any list
     TokenNode* tail = nullptr;  // sentinel after the last token
-    // Also the last position handed out. Written by a load (window thread) while no
-    // interpreter thread runs and by the build of the list (interpreter thread).
-    std::atomic<int32_t> tokenCount{0};
-    // Changes whenever a list is made or a token appended; the step display renders the
-    // list anew when it differs from the one it has shown.
-    uint32_t generation = 0;
+    // The last position handed out; a load sets it to 0 so that a list numbers from 1.
+    int32_t tokenCount = 0;
     TokenChanges changes;
+
+    // Starts a new, empty list and makes it current; tokenCount is left as it is. The
+    // nodes of the previous list are released.
+    void resetTokenList();
+
+    // Appends a copy of text (cut to 255 bytes at a character boundary) before the tail
+    // and gives it the next position. Without a list (before the first reset) nothing
+    // is appended. The nodes may move: a node pointer holds until the next append.
+    void appendToken(const char* text);
+
+    // Exchanges the texts of two tokens; positions and links stay.
+    void swapTokenText(TokenNode* a, TokenNode* b);
+
+    // Overwrites a token's text in place, cut to 255 bytes at a character boundary.
+    void setTokenText(TokenNode* node, const char* text);
+
+    // The changes since the last call, which forgets them.
+    TokenChanges takeTokenChanges();
+
+    // The first token whose position is at least pos, walking from the head; the last
+    // token when pos lies beyond it; null when the list has no token.
+    TokenNode* findToken(int32_t pos) const;
+
+    // The marker: the position of the later "/" of the last pair of adjacent "/"
+    // tokens, 0 when there is none.
+    int32_t findMarker() const;
+
+    // The number of tokens in the list (the sentinels not counted).
+    int32_t size() const { return static_cast<int32_t>(nodes_.size()); }
+
+    // A node's place in the list, kept across copies: 0 for the head sentinel, 1 to
+    // size() for the tokens in order, size() + 1 for the tail sentinel.
+    int32_t indexOf(const TokenNode* node) const {
+        if (node == head) return 0;
+        if (node == tail) return size() + 1;
+        return static_cast<int32_t>(node - nodes_.data()) + 1;
+    }
+    TokenNode* nodeAt(int32_t index);
+    const TokenNode* nodeAt(int32_t index) const;
+
+private:
+    void relink();
+    void noteChange(const TokenNode* node);
+
+    TokenNode ends_[2];              // the head and the tail sentinel
+    std::vector<TokenNode> nodes_;   // the tokens, in list order
 };
-
-extern TokenList tokenList;
-
-// Starts a new, empty list and makes it current; tokenCount is left as it is. The
-// nodes of the previous list are released: no thread walks it any more by then.
-void resetTokenList();
-
-// Appends a copy of text (cut to 255 bytes at a character boundary) before the tail
-// and gives it the next position. A node that cannot be allocated is not appended.
-void appendToken(const char* text);
-
-// Exchanges the texts of two tokens; positions and links stay.
-void swapTokenText(TokenNode* a, TokenNode* b);
-
-// Overwrites a token's text in place, cut to 255 bytes at a character boundary.
-void setTokenText(TokenNode* node, const char* text);
-
-// The changes since the last call, which forgets them.
-TokenChanges takeTokenChanges();
-
-// The first token whose position is at least pos, walking from the head; the last
-// token when pos lies beyond it; null when the list has no token.
-TokenNode* findToken(int32_t pos);
 
 // Whether node is the later "/" of a pair of adjacent "/" tokens; the head sentinel's
 // empty text never completes a pair.
 bool endsMarker(const TokenNode* node);
-
-// The marker: the position of the later "/" of the last such pair, 0 when there is none.
-int32_t findMarker();
-
-// Releases every node of the current list and leaves no list (head and tail null).
-void releaseTokenList();
-
-// For tests: no list, tokenCount 0, no changes, as at program start.
-void resetTokenListForTests();

@@ -15,11 +15,11 @@ struct Thread {
     void* impl = nullptr;
 };
 
-using ThreadEntry = int (*)();
+using ThreadEntry = int (*)(void* context);
 
-// Starts entry on a new thread at once; false when the thread could not be created.
-// t must be empty or hold a thread that has ended.
-bool startThread(Thread& t, ThreadEntry entry);
+// Starts entry(context) on a new thread at once; false when the thread could not be
+// created. t must be empty or hold a thread that has ended.
+bool startThread(Thread& t, ThreadEntry entry, void* context);
 
 // True while the thread in t has not yet returned from its entry.
 bool threadAlive(const Thread& t);

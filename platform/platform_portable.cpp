@@ -28,11 +28,11 @@ struct PortableWake {
 
 }  // namespace
 
-bool startThread(Thread& t, ThreadEntry entry) {
+bool startThread(Thread& t, ThreadEntry entry, void* context) {
     auto* impl = new PortableThread;
     try {
-        impl->thread = std::thread([impl, entry]() {
-            entry();
+        impl->thread = std::thread([impl, entry, context]() {
+            entry(context);
             impl->ended.store(true);
         });
     } catch (const std::system_error&) {

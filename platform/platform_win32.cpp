@@ -1,5 +1,5 @@
 // The platform seam on Win32: the interpreter thread, Sleep, an event as the wake-up,
-// the tick count, and reading a file by its UTF-16 path.
+// the performance counter, and reading a file by its UTF-16 path.
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -8,17 +8,26 @@ namespace platform {
 
 namespace {
 
+struct ThreadStart {
+    ThreadEntry entry;
+    void* context;
+};
+
 DWORD WINAPI threadStart(LPVOID parameter) {
-    ThreadEntry entry = reinterpret_cast<ThreadEntry>(parameter);
-    return static_cast<DWORD>(entry());
+    ThreadStart start = *static_cast<ThreadStart*>(parameter);
+    delete static_cast<ThreadStart*>(parameter);
+    return static_cast<DWORD>(start.entry(start.context));
 }
 
 }  // namespace
 
-bool startThread(Thread& t, ThreadEntry entry) {
-    HANDLE handle = CreateThread(nullptr, 0, threadStart, reinterpret_cast<LPVOID>(entry), 0,
-                                 nullptr);
-    if (handle == nullptr) return false;
+bool startThread(Thread& t, ThreadEntry entry, void* context) {
+    auto* start = new ThreadStart{entry, context};
+    HANDLE handle = CreateThread(nullptr, 0, threadStart, start, 0, nullptr);
+    if (handle == nullptr) {
+        delete start;
+        return false;
+    }
     t.impl = handle;
     return true;
 }

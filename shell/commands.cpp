@@ -4,7 +4,6 @@
 #include <commctrl.h>
 
 #include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
 #include "shell/version.h"
@@ -31,7 +30,7 @@ void applySpeed(HWND window, const SpeedSetting& setting) {
     }
     SendMessageW(mainControls().statusBar, SB_SETTEXTW, STATUS_PART_SPEED,
                  reinterpret_cast<LPARAM>(setting.statusText));
-    stepDelayMs = setting.delayMs;
+    runControl().stepDelayMs = setting.delayMs;
 }
 
 namespace {
@@ -47,9 +46,9 @@ void versionCommand(HWND window, int) { MessageBoxW(window, TAPEWRIGHT_VERSION_T
 
 void speedCommand(HWND window, int id) { applySpeed(window, *findSpeedSetting(id)); }
 
-void start(HWND, int) { startCommand(); }
-void stop(HWND, int) { stopCommand(); }
-void step(HWND, int) { stepCommand(); }
+void start(HWND, int) { runControl().startCommand(); }
+void stop(HWND, int) { runControl().stopCommand(); }
+void step(HWND, int) { runControl().stepCommand(); }
 
 struct CommandEntry {
     int id;

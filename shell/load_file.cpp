@@ -41,5 +41,5 @@ void loadFileAt(HWND window, const wchar_t* path, HDROP drop) {
         MessageBoxW(window, text.c_str(), L"tapewright", MB_OK | MB_ICONWARNING);
         return;
     }
-    loadProgramFile(file.bytes.data(), file.bytes.size());
+    runControl().loadProgramFile(file.bytes.data(), file.bytes.size());
 }

@@ -79,6 +79,7 @@ void createStatusBar(HWND window) {
 }
 
 LRESULT onCreate(HWND window, WPARAM wParam, LPARAM lParam) {
+    attachMainWindowRun(window);
     DeleteMenu(GetSystemMenu(window, FALSE), SC_SIZE, MF_BYCOMMAND);
     DragAcceptFiles(window, TRUE);
     createFonts();
@@ -90,6 +91,7 @@ LRESULT onCreate(HWND window, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT onDestroy() {
+    endMainWindowRun();
     for (HFONT font : {controls.bigFont, controls.lineFont, controls.statusFont}) {
         if (font != nullptr) DeleteObject(font);
     }
@@ -163,10 +165,6 @@ HWND createMainWindow(HINSTANCE instance) {
                                   WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, layout::WINDOW_X,
                                   layout::WINDOW_Y, layout::WINDOW_WIDTH, layout::WINDOW_HEIGHT,
                                   nullptr, nullptr, instance, nullptr);
-    if (window != nullptr) {
-        attachMainWindowDisplay(window);
-        mainWindow = &mainWindowDisplay();
-    }
     return window;
 }
 

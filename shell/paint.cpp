@@ -1,4 +1,5 @@
-// The repaint of the main window: the two page lines, the buttons and the status texts.
+// The repaint of the main window: the two page lines and the status texts, and the
+// buttons of a run mode.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -6,7 +7,7 @@
 #include <string>
 
 #include "interpreter/narration.h"
-#include "interpreter/run_control.h"
+#include "interpreter/run_mode.h"
 #include "shell/layout.h"
 #include "shell/shell.h"
 
@@ -17,31 +18,19 @@ void drawLine(HDC dc, int y, const char* page) {
     TextOutW(dc, layout::LINE_X, y, text.c_str(), static_cast<int>(text.size()));
 }
 
-// Two passes: the first erases and draws line 1 in the big font; the second, without
-// erasing, draws line 2 in a fresh context's default font (the system font), or in the
-// line font where the system font cannot show the texts.
+// One pass that erases the client area: line 1 in the big font, then line 2 in the
+// context's own font (the system font), or in the line font where the system font
+// cannot show the texts.
 void paintLines(HWND window, const ShownTexts& texts) {
     PAINTSTRUCT paint;
     InvalidateRect(window, nullptr, TRUE);
     HDC dc = BeginPaint(window, &paint);
-    SelectObject(dc, mainControls().bigFont);
+    HGDIOBJ contextFont = SelectObject(dc, mainControls().bigFont);
     drawLine(dc, layout::NARROW_LINE_Y, texts.narrowPage);
-    EndPaint(window, &paint);
-
-    InvalidateRect(window, nullptr, FALSE);
-    dc = BeginPaint(window, &paint);
-    if (mainControls().lineFont != nullptr) SelectObject(dc, mainControls().lineFont);
+    SelectObject(dc, mainControls().lineFont != nullptr ? mainControls().lineFont : contextFont);
     drawLine(dc, layout::WIDE_LINE_Y, texts.widePage);
+    SelectObject(dc, contextFont);
     EndPaint(window, &paint);
-}
-
-void paintButtons() {
-    const MainControls& controls = mainControls();
-    ButtonStates states;
-    if (!updateButtons(runMode.load(), &states)) return;
-    EnableWindow(controls.startButton, states.start);
-    EnableWindow(controls.stopButton, states.stop);
-    EnableWindow(controls.stepButton, states.step);
 }
 
 void setStatusPart(int part, const char* text) {
@@ -61,8 +50,16 @@ void paintStatusParts(const ShownTexts& texts) {
 
 }  // namespace
 
+void setButtonsFor(int32_t runMode) {
+    const MainControls& controls = mainControls();
+    ButtonStates states;
+    if (!updateButtons(runMode, &states)) return;
+    EnableWindow(controls.startButton, states.start);
+    EnableWindow(controls.stopButton, states.stop);
+    EnableWindow(controls.stepButton, states.step);
+}
+
 void paintMainWindow(HWND window, const ShownTexts& texts) {
     paintLines(window, texts);
-    paintButtons();
     paintStatusParts(texts);
 }

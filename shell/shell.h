@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "interpreter/display.h"
-#include "interpreter/step_display.h"
+#include "interpreter/run_control.h"
+#include "interpreter/shown_texts.h"
 
 // The open dialog's longest path, with its NUL: the longest path Windows has.
 constexpr int PATH_BUFFER_CHARS = 32768;
@@ -26,7 +26,7 @@ std::wstring wideFromCp932(const char* text);
 // Registers the class "tapewright"; false when that fails.
 bool registerMainClass(HINSTANCE instance);
 
-// Creates the visible main window and makes it mainWindow's display; null on failure.
+// Creates the visible main window, with a run of its own; null on failure.
 HWND createMainWindow(HINSTANCE instance);
 
 // Dispatches messages until the quit message (its code is returned) or an error (0).
@@ -46,16 +46,20 @@ struct MainControls {
 };
 const MainControls& mainControls();
 
-// The main window as the core's display: a step's repaint request invalidates it, a
-// load paints it at once. Its paints come at most once a frame while steps keep coming.
-Display& mainWindowDisplay();
-void attachMainWindowDisplay(HWND window);
+// The run of the main window, made as the window is created, with the window as its
+// display: a display's repaint request invalidates it, a load paints it at once.
+void attachMainWindowRun(HWND window);
+RunControl& runControl();
+// Ends the run (a live interpreter thread first); the window is destroyed or the
+// program ends.
+void endMainWindowRun();
 
 // The texts of the last paint, as the window drew them.
 const ShownTexts& paintedTexts();
 
 // The paint message: one full repaint, unless the last one was less than a frame ago
-// and nothing asks for it at once; then the frame timer brings it.
+// and nothing asks for it at once (a load, a change of run mode); then the frame timer
+// brings it. The buttons follow the run mode of the texts it takes.
 LRESULT paintMainWindowFrame(HWND window, WPARAM wParam, LPARAM lParam);
 void onFrameTimer(HWND window);
 
@@ -71,9 +75,12 @@ bool fontShows(HFONT font, const std::wstring& text);
 // size and weight; the system's choice when none does.
 HFONT createFontThatShows(const LOGFONTW& wanted, const std::wstring& text);
 
-// One full repaint with the texts of a display: both page lines, the buttons and
-// status parts 1 and 0.
+// One full repaint with the texts of a display: both page lines and status parts 1
+// and 0.
 void paintMainWindow(HWND window, const ShownTexts& texts);
+
+// Enables start, stop and step as runMode says; any other value leaves them as they are.
+void setButtonsFor(int32_t runMode);
 
 // The open-file dialog over pathBuffer; true when a file was chosen, whose path is then
 // in pathBuffer. A cancelled or failed dialog leaves pathBuffer as it was. A typed path

@@ -13,10 +13,8 @@
 #include "headless/headless.h"
 #include "headless/recorder.h"
 #include "headless/scratch_dir.h"
-#include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
 
@@ -26,7 +24,7 @@ using namespace std::chrono_literals;
 
 struct Expected {
     const char* name;       // fixture in tests/bad-inputs, or a case made by the test
-    uint32_t displays;      // showStep calls from the start to the halt, inclusive
+    uint32_t displays;      // displays from the start to the halt, inclusive
     int32_t tokens;         // tokenCount
     const char* state;      // stateText after the run
     const char* value;      // valueText after the run
@@ -55,7 +53,6 @@ protected:
         generated["deleted"] = gone;
     }
     static void TearDownTestSuite() {
-        headless::resetCoreForTests();
         delete scratch;
         scratch = nullptr;
     }
@@ -70,50 +67,49 @@ std::map<std::string, std::string> BadInputs::generated;
 TEST_P(BadInputs, RunsToItsDefinedHalt) {
     const Expected& want = GetParam();
     std::string path = generated.count(want.name) ? generated[want.name] : fixturePath(want.name);
-    headless::resetCoreForTests();
-    headless::Recorder window;
+    headless::RecordedRun session;
+    headless::Recorder& window = session.recorder;
+    RunControl& control = session.control;
     window.setKeepSteps(false);
-    mainWindow = &window;
-    stepDelayMs = 0;
+    control.stepDelayMs = 0;
 
-    ASSERT_TRUE(headless::loadFile(path.c_str()));
-    uint32_t before = shownSteps.load();
-    startCommand();
-    ASSERT_TRUE(window.waitFor([] { return !interpreterThreadAlive(); }, 20s))
-        << "still running after " << shownSteps.load() - before << " displays";
-    waitForInterpreterThread();
+    ASSERT_TRUE(headless::loadFile(control, path.c_str()));
+    uint64_t before = control.shownSteps();
+    control.startCommand();
+    ASSERT_TRUE(window.waitFor([&] { return !control.interpreterThreadAlive(); }, 20s))
+        << "still running after " << control.shownSteps() - before << " displays";
+    control.waitForInterpreterThread();
 
-    EXPECT_EQ(phase.load(), PHASE_HALT);
-    EXPECT_EQ(runMode.load(), RUN_STEP);
-    EXPECT_EQ(shownSteps.load() - before, want.displays);
-    EXPECT_EQ(tokenList.tokenCount.load(), want.tokens);
-    EXPECT_STREQ(stateText, want.state);
-    EXPECT_STREQ(valueText, want.value);
+    const ::Run& run = control.run();
+    EXPECT_EQ(run.phase, PHASE_HALT);
+    EXPECT_EQ(control.runMode.load(), RUN_STEP);
+    EXPECT_EQ(control.shownSteps() - before, want.displays);
+    EXPECT_EQ(run.tokenList.tokenCount, want.tokens);
+    EXPECT_STREQ(run.stateText, want.state);
+    EXPECT_STREQ(run.valueText, want.value);
     if (want.image != nullptr) {
-        EXPECT_STREQ(programText, want.image);
+        EXPECT_STREQ(run.programText.text, want.image);
     }
-    mainWindow = nullptr;
 }
 
 // A folder, or a file deleted after it was chosen, cannot be read: the load is not
 // made, and the machine loaded before stays as it was.
 TEST_F(BadInputs, AnUnreadablePathLoadsNothing) {
-    headless::resetCoreForTests();
-    headless::Recorder window;
-    mainWindow = &window;
-    headless::loadText("q0,1,R,q0//q0,1,1");
-    const std::string before(programText, PROGRAM_TEXT_SIZE);
+    headless::RecordedRun session;
+    headless::Recorder& window = session.recorder;
+    RunControl& control = session.control;
+    headless::loadText(control, "q0,1,R,q0//q0,1,1");
+    const std::string before(control.run().programText.text, PROGRAM_TEXT_SIZE);
     window.clear();
     for (const char* name : {"folder", "deleted"}) {
         int error = 0;
-        EXPECT_FALSE(headless::loadFile(generated[name].c_str(), &error)) << name;
+        EXPECT_FALSE(headless::loadFile(control, generated[name].c_str(), &error)) << name;
         EXPECT_NE(error, 0) << name;
-        EXPECT_EQ(std::string(programText, PROGRAM_TEXT_SIZE), before) << name;
-        EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED) << name;
-        EXPECT_EQ(runMode.load(), RUN_PAUSED) << name;
+        EXPECT_EQ(std::string(control.run().programText.text, PROGRAM_TEXT_SIZE), before) << name;
+        EXPECT_EQ(control.run().phase, PHASE_TAPE_LOADED) << name;
+        EXPECT_EQ(control.runMode.load(), RUN_PAUSED) << name;
         EXPECT_EQ(window.extraRepaints(), 0u) << name;
     }
-    mainWindow = nullptr;
 }
 
 const Expected cases[] = {

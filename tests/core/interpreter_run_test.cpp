@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/interpreter_run.h"
+#include "headless/headless.h"
 #include "interpreter/narration.h"
+#include "interpreter/run.h"
 #include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
 #include "machine/token_list.h"
 #include "support/test_support.h"
 
@@ -28,28 +28,44 @@ std::string blanks(int n) {
 
 std::string readText(const char* text) { return text; }
 
-class InterpreterRunTest : public ::testing::Test {
-protected:
-    void SetUp() override { coretest::resetCoreState(); }
-    void TearDown() override { releaseTokenList(); }
-
-    // Runs the current list on this thread, continuously and without delay.
-    int run() {
-        runMode = RUN_CONTINUOUS;
+// A fresh run control in which a machine is loaded and run to its end on this thread,
+// continuously and without delay, as its interpreter thread would run it.
+struct MachineRun {
+    int run(const std::string& text) {
+        headless::loadText(control, text);
+        control.runMode = RUN_CONTINUOUS;
         recorder.clear();
-        return runInterpreter(recorder);
+        return control.runInterpreter();
     }
 
     void expectHalted(int rc) {
         EXPECT_EQ(rc, 0);
-        EXPECT_EQ(phase.load(), PHASE_HALT);
-        EXPECT_EQ(runMode.load(), RUN_STEP);
+        EXPECT_EQ(control.run().phase, PHASE_HALT);
+        EXPECT_EQ(control.runMode.load(), RUN_STEP);
         EXPECT_EQ(recorder.extraRepaints(), 1u) << "the halt's own repaint request";
         EXPECT_FALSE(recorder.sawBadPosition());
     }
 
-    Recorder recorder;
+    const TokenList& tokens() const { return control.run().tokenList; }
+
+    coretest::TestRun recorded;
+    Recorder& recorder = recorded.recorder;
+    RunControl& control = recorded.control;
 };
+
+// A run advanced by itself to its halt: it has ended on the halt's display, and every
+// position it showed is a token or the head sentinel.
+void expectRunHalted(const Run& run, const std::vector<ShownStep>& shown) {
+    EXPECT_TRUE(run.ended());
+    EXPECT_TRUE(run.lastStep().halted);
+    EXPECT_EQ(run.phase, PHASE_HALT);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().phase, PHASE_HALT);
+    for (const ShownStep& d : shown) {
+        EXPECT_TRUE(d.pos == SENTINEL_POS || (d.pos >= 1 && d.pos <= run.tokenList.tokenCount))
+            << d.pos;
+    }
+}
 
 struct RunCase {
     const char* name;
@@ -172,38 +188,39 @@ std::vector<RunCase> runCases() {
     return cases;
 }
 
-TEST_F(InterpreterRunTest, MachinesRunDisplayByDisplay) {
+TEST(InterpreterRunTest, MachinesRunDisplayByDisplay) {
     for (const RunCase& c : runCases()) {
         SCOPED_TRACE(c.name);
-        coretest::resetCoreState();
-        coretest::buildListFromText(c.text);
-        int rc = run();
-        expectHalted(rc);
-        std::vector<ShownStep> got = recorder.steps();
+        MachineRun m;
+        m.expectHalted(m.run(c.text));
+        std::vector<ShownStep> got = m.recorder.steps();
         EXPECT_EQ(got.size(), c.count);
         EXPECT_EQ(c.expected.displays().size(), got.size()) << "the stages add up differently";
         EXPECT_EQ(coretest::describe(got), coretest::describe(c.expected.displays()));
-        EXPECT_EQ(coretest::joinedTexts(c.tapeFrom), c.tape);
-        EXPECT_EQ(readText(stateText), c.state);
-        EXPECT_EQ(readText(valueText), c.value);
+        EXPECT_EQ(coretest::joinedTexts(m.tokens(), c.tapeFrom), c.tape);
+        EXPECT_EQ(readText(m.control.run().stateText), c.state);
+        EXPECT_EQ(readText(m.control.run().valueText), c.value);
     }
 }
 
 // The rules and the marker stay as written; only the tape changes.
-TEST_F(InterpreterRunTest, TheRuleSectionIsUnchanged) {
-    coretest::buildListFromText("q0,1,R,q0//q0,1,1");
-    expectHalted(run());
-    std::string all = coretest::joinedTexts(1);
+TEST(InterpreterRunTest, TheRuleSectionIsUnchanged) {
+    MachineRun m;
+    m.expectHalted(m.run("q0,1,R,q0//q0,1,1"));
+    std::string all = coretest::joinedTexts(m.tokens(), 1);
     EXPECT_EQ(all.substr(0, 11), "q0,1,R,q0//");
 }
 
-// What the status bar would show with each display of examples/skip_ones.txt.
-TEST_F(InterpreterRunTest, StateAndValueTextsThroughSkipOnes) {
-    std::strcpy(stateText, "old");
-    std::strcpy(valueText, "left");
-    coretest::buildListFromText("q0,1,R,q0//q0,1,1");
-    expectHalted(run());
-    std::vector<ShownStep> d = recorder.steps();
+// What the status bar would show with each display of examples/skip_ones.txt. The run
+// is advanced by itself, so that its state and value can hold texts of their own before
+// the run writes them; each display's texts are taken as a paint takes them.
+TEST(InterpreterRunTest, StateAndValueTextsThroughSkipOnes) {
+    ::Run run;
+    coretest::load(run, "q0,1,R,q0//q0,1,1");
+    std::strcpy(run.stateText, "old");
+    std::strcpy(run.valueText, "left");
+    std::vector<ShownStep> d = coretest::advanceToEnd(run);
+    expectRunHalted(run, d);
     ASSERT_EQ(d.size(), 165u);
     auto expectAt = [&](size_t index, int32_t phaseCode, const char* state, const char* value) {
         EXPECT_EQ(d[index].phase, phaseCode) << index;
@@ -224,51 +241,63 @@ TEST_F(InterpreterRunTest, StateAndValueTextsThroughSkipOnes) {
     expectAt(96, PHASE_MOVE_RIGHT, "q0", "R");
     expectAt(97, PHASE_VALUE_CHANGED, "q0", "1");
     expectAt(164, PHASE_HALT, "q0", "B");
+
+    // A run control shows the same texts, with the " " a load leaves before the first
+    // state and symbol are read.
+    MachineRun m;
+    m.expectHalted(m.run("q0,1,R,q0//q0,1,1"));
+    std::vector<ShownStep> shown = m.recorder.steps();
+    ASSERT_EQ(shown.size(), d.size());
+    for (size_t i = 0; i < d.size(); ++i) {
+        EXPECT_EQ(shown[i].state, i < 61 ? " " : d[i].state) << i;
+        EXPECT_EQ(shown[i].value, i < 64 ? " " : d[i].value) << i;
+    }
 }
 
 // A machine that writes 1 over 1 for ever keeps running until it is ended.
-TEST_F(InterpreterRunTest, AMachineThatNeverHaltsRunsUntilEnded) {
-    coretest::buildListFromText("q0,1,1,q0//q0,1");
-    recorder.setKeepSteps(false);
-    recorder.setDisplayLimit(3000);
-    EXPECT_THROW(run(), InterpreterExit);
-    EXPECT_EQ(recorder.displayCount(), 3000u);
-    EXPECT_EQ(exitRequest.load(), 0);
-    EXPECT_EQ(coretest::joinedTexts(10), "q0,1" + blanks(10));
-    EXPECT_FALSE(recorder.sawBadPosition());
+TEST(InterpreterRunTest, AMachineThatNeverHaltsRunsUntilEnded) {
+    MachineRun m;
+    m.recorder.setKeepSteps(false);
+    m.recorder.setDisplayLimit(3000);
+    EXPECT_EQ(m.run("q0,1,1,q0//q0,1"), 1);
+    EXPECT_EQ(m.recorder.displayCount(), 3000u);
+    EXPECT_EQ(m.control.exitRequest.load(), 0);
+    EXPECT_EQ(coretest::joinedTexts(m.tokens(), 10), "q0,1" + blanks(10));
+    EXPECT_FALSE(m.recorder.sawBadPosition());
 }
 
-TEST_F(InterpreterRunTest, AWriteIntoTheLastTokenGoesOn) {
-    tokenList.tokenCount = 0;
-    resetTokenList();
-    for (const char* t : {"q0", ",", "1", ",", "X", ",", "q1", "/", "/", "q0", ",", "1"})
-        appendToken(t);
-    expectHalted(run());
+// Lists without blank cells, which no text tokenizes to, run by a run of their own.
+TEST(InterpreterRunTest, AWriteIntoTheLastTokenGoesOn) {
+    ::Run run;
+    coretest::useList(run, coretest::listOf({"q0", ",", "1", ",", "X", ",", "q1", "/", "/", "q0",
+                                             ",", "1"}));
+    std::vector<ShownStep> shown = coretest::advanceToEnd(run);
+    expectRunHalted(run, shown);
     Expected e;
     e.sweep(12).markerSearch(12, 9).initialSearch(9, 10).initialFound(10).walkBack(12);
     e.matchToStateToken(1, 10).write(10).stateMismatch(1).halt(9);
-    EXPECT_EQ(coretest::describe(recorder.steps()), coretest::describe(e.displays()));
-    EXPECT_EQ(coretest::joinedTexts(10), "q1,X");
+    EXPECT_EQ(coretest::describe(shown), coretest::describe(e.displays()));
+    EXPECT_EQ(coretest::joinedTexts(run.tokenList, 10), "q1,X");
 }
 
-TEST_F(InterpreterRunTest, AMoveRightFromTheLastCellOfAShortListHalts) {
-    tokenList.tokenCount = 0;
-    resetTokenList();
-    for (const char* t : {"q0", ",", "1", ",", "R", ",", "q0", "/", "/", "q0", ",", "1"})
-        appendToken(t);
-    expectHalted(run());
+TEST(InterpreterRunTest, AMoveRightFromTheLastCellOfAShortListHalts) {
+    ::Run run;
+    coretest::useList(run, coretest::listOf({"q0", ",", "1", ",", "R", ",", "q0", "/", "/", "q0",
+                                             ",", "1"}));
+    std::vector<ShownStep> shown = coretest::advanceToEnd(run);
+    expectRunHalted(run, shown);
     Expected e;
     e.sweep(12).markerSearch(12, 9).initialSearch(9, 10).initialFound(10).walkBack(12);
     e.matchToStateToken(1, 10).moveRightAtEnd(10);
-    EXPECT_EQ(coretest::describe(recorder.steps()), coretest::describe(e.displays()));
-    EXPECT_EQ(coretest::joinedTexts(10), "1,q0");
-    EXPECT_EQ(readText(valueText), "R");
+    EXPECT_EQ(coretest::describe(shown), coretest::describe(e.displays()));
+    EXPECT_EQ(coretest::joinedTexts(run.tokenList, 10), "1,q0");
+    EXPECT_EQ(readText(run.valueText), "R");
 }
 
 // Malformed texts run by stride; whatever they do, every shown position is a token or
 // the head sentinel, and nothing reads or writes outside the list (the sanitizer
 // build checks the latter).
-TEST_F(InterpreterRunTest, MalformedTextsStayWithinTheList) {
+TEST(InterpreterRunTest, MalformedTextsStayWithinTheList) {
     const char* texts[] = {
         "q0,1,R//q0,1",          "q0/q0,1,R,q0//q0,1",     ",,,,,,,,,//q0,1",
         "q0,1,R,q0,,//q0,1,1",   "q0,1,L,q0/q0,1,R//q0,1", "//",
@@ -278,16 +307,12 @@ TEST_F(InterpreterRunTest, MalformedTextsStayWithinTheList) {
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        coretest::resetCoreState();
-        coretest::buildListFromText(text);
-        recorder.setKeepSteps(false);
-        recorder.setDisplayLimit(20000);
-        try {
-            run();
-        } catch (const InterpreterExit&) {
-        }
-        EXPECT_FALSE(recorder.sawBadPosition());
-        EXPECT_EQ(tokenList.tokenCount.load(), static_cast<int32_t>(coretest::tokenTexts().size()));
+        MachineRun m;
+        m.recorder.setKeepSteps(false);
+        m.recorder.setDisplayLimit(20000);
+        m.run(text);
+        EXPECT_FALSE(m.recorder.sawBadPosition());
+        EXPECT_EQ(m.tokens().tokenCount, static_cast<int32_t>(coretest::tokenTexts(m.tokens()).size()));
     }
 }
 

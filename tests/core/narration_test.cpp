@@ -2,6 +2,8 @@
 // byte in CP932, with the cut of long compositions at 255 bytes on a character boundary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 
@@ -185,36 +187,34 @@ TEST(NarrationTest, LongCompositionsAreCutAt255OnACharacterBoundary) {
     }
 }
 
-// The pieces, run together and cut as narration.h says, give the very texts of the
-// formatters, so a front end that composes them itself shows the same bytes.
-std::string composeFromPieces(const TextPiece* pieces, int count, const std::string& state,
-                              const std::string& value) {
-    std::string whole;
-    for (int i = 0; i < count; ++i) {
-        whole += pieces[i].kind == PIECE_STATE ? state
-                 : pieces[i].kind == PIECE_VALUE ? value
-                                                 : std::string(pieces[i].text);
+// The English lines say the same for every phase, with the state and the value in
+// their places, and are cut as the Japanese ones are.
+TEST(NarrationTest, EnglishBesideEveryPhase) {
+    char text[COMPOSED_TEXT_SIZE];
+    const int32_t withState[] = {PHASE_SEEK_STATE, PHASE_APPLY_RULE, PHASE_NEXT_STATE, PHASE_STATE_CHANGED};
+    const int32_t withValue[] = {PHASE_APPLY_RULE, PHASE_NEXT_VALUE, PHASE_VALUE_CHANGED};
+    for (int32_t code = PHASE_NO_INPUT; code <= PHASE_HALT; ++code) {
+        ASSERT_TRUE(formatNarrationEnglish(code, "qState", "vValue", text)) << code;
+        const std::string english = text;
+        EXPECT_FALSE(english.empty()) << code;
+        const bool state = std::find(std::begin(withState), std::end(withState), code) != std::end(withState);
+        const bool value = std::find(std::begin(withValue), std::end(withValue), code) != std::end(withValue);
+        EXPECT_EQ(english.find("qState") != std::string::npos, state) << code << ": " << english;
+        EXPECT_EQ(english.find("vValue") != std::string::npos, value) << code << ": " << english;
     }
-    return whole.substr(0, cp932CutLength(whole.data(), whole.size(), COMPOSED_TEXT_SIZE - 1));
-}
-
-TEST(NarrationTest, PiecesComposeToTheFormattedTexts) {
-    const std::pair<std::string, std::string> machines[] = {
-        {"q1", "B"}, {"", ""}, {std::string(240, 's'), kA}, {times(kA, 127) + "x", std::string(255, 'v')}};
-    for (const auto& [state, value] : machines) {
-        TextPiece pieces[MAX_TEXT_PIECES];
-        for (int32_t code = PHASE_NO_INPUT; code <= PHASE_HALT; ++code) {
-            int count = narrationPieces(code, pieces);
-            ASSERT_GT(count, 0) << code;
-            EXPECT_EQ(composeFromPieces(pieces, count, state, value), narration(code, state, value))
-                << "code " << code << " state of " << state.size() << " bytes";
-        }
-        int count = machineStatusPieces(pieces);
-        EXPECT_EQ(composeFromPieces(pieces, count, state, value), status(state, value));
+    EXPECT_TRUE(formatNarrationEnglish(PHASE_APPLY_RULE, "q2", "R", text));
+    EXPECT_STREQ(text, "Then I make the state q2 and the value R.");
+    EXPECT_TRUE(formatNarrationEnglish(PHASE_HALT, "q2", "R", text));
+    EXPECT_STREQ(text, "Nothing more is defined; this seems to be the end.");
+    std::strcpy(text, "kept");
+    for (int32_t code : {19, 100, -1}) {
+        EXPECT_FALSE(formatNarrationEnglish(code, "q1", "B", text)) << code;
+        EXPECT_STREQ(text, "kept");
     }
-    TextPiece pieces[MAX_TEXT_PIECES];
-    EXPECT_EQ(narrationPieces(19, pieces), 0);
-    EXPECT_EQ(narrationPieces(-1, pieces), 0);
+    formatMachineStatusEnglish("q1", "B", text);
+    EXPECT_STREQ(text, "The machine's state: q1 value: B");
+    formatMachineStatusEnglish(std::string(255, 's').c_str(), std::string(255, 'v').c_str(), text);
+    EXPECT_EQ(std::strlen(text), 255u);
 }
 
 }  // namespace

@@ -14,16 +14,20 @@ namespace {
 
 using coretest::programTextBytes;
 
+// Loads bytes as a file's into programText and returns all of it.
+std::string loadInto(ProgramText& programText, const std::string& bytes) {
+    loadProgramText(programText, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return programTextBytes(programText);
+}
+
 class ProgramTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { coretest::resetCoreState(); }
-    void TearDown() override { releaseTokenList(); }
+    std::string load(const std::string& bytes) { return loadInto(programText, bytes); }
 
-    // Loads bytes as a file's and returns all of programText.
-    static std::string load(const std::string& bytes) {
-        loadProgramText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        return programTextBytes();
-    }
+    void tokenize() { tokenizeProgramText(programText, tokenList); }
+
+    ProgramText programText;
+    TokenList tokenList;
 };
 
 std::string repeat(const std::string& s, int times) {
@@ -72,7 +76,7 @@ struct LoadCase {
     std::string stored;  // the text before END_MARKER
 };
 
-// Loads each case into the initial buffer: the text, END_MARKER, and the zero bytes of
+// Loads each case into a buffer as it starts: the text, END_MARKER, and the zero bytes of
 // the initial buffer after them.
 TEST_F(ProgramTextTest, LoadTranslatesAndCuts) {
     using S = std::string;
@@ -92,8 +96,8 @@ TEST_F(ProgramTextTest, LoadTranslatesAndCuts) {
         {"raw1200Translated900", repeat("ab\r\n", 300), repeat("ab\n", 300)},
     };
     for (const LoadCase& c : cases) {
-        coretest::resetCoreState();
-        std::string bytes = load(c.file);
+        ProgramText fresh;
+        std::string bytes = loadInto(fresh, c.file);
         size_t n = c.stored.size();
         EXPECT_EQ(bytes.substr(0, n), c.stored) << c.name;
         EXPECT_EQ(static_cast<unsigned char>(bytes[n]), END_MARKER) << c.name;
@@ -106,29 +110,42 @@ TEST_F(ProgramTextTest, LoadTranslatesAndCuts) {
 TEST_F(ProgramTextTest, LoadOriginsPointIntoTheFileAsStored) {
     const std::string file = "a\r\nb\rc\xff" "d";
     LoadOrigins origins;
-    loadProgramText(reinterpret_cast<const unsigned char*>(file.data()), file.size(), &origins);
+    loadProgramText(programText, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                    &origins);
     ASSERT_EQ(origins.length, 5u);
     const uint32_t expected[] = {0, 2, 3, 4, 5};
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(origins.fileOffset[i], expected[i]) << i;
-    EXPECT_EQ(programTextBytes().substr(0, 6), "a\nb\rc\xff");
+    EXPECT_EQ(programTextBytes(programText).substr(0, 6), "a\nb\rc\xff");
 
     // The tokenizer gives every token taken from the text the offset of its first byte.
     std::vector<uint32_t> offsets;
-    tokenList.tokenCount = 0;
-    tokenizeProgramText(&origins, &offsets);
-    EXPECT_EQ(coretest::tokenTexts().front(), "a\nb\rc");
+    tokenizeProgramText(programText, tokenList, &origins, &offsets);
+    EXPECT_EQ(coretest::tokenTexts(tokenList).front(), "a\nb\rc");
     EXPECT_EQ(offsets, std::vector<uint32_t>{0});
-    tokenizeProgramText(&origins, nullptr);  // offsets are optional
+    tokenizeProgramText(programText, tokenList, &origins, nullptr);  // offsets are optional
 }
 
 TEST_F(ProgramTextTest, AShorterFileBlanksTheRestOfTheEarlierText) {
     std::string image(60, 'i');
-    std::memcpy(programText, image.c_str(), image.size() + 1);
+    std::memcpy(programText.text, image.c_str(), image.size() + 1);
     std::string bytes = load("q0,1");
     EXPECT_EQ(bytes.substr(0, 4), "q0,1");
     EXPECT_EQ(static_cast<unsigned char>(bytes[4]), END_MARKER);
     EXPECT_EQ(bytes.substr(5, 55), std::string(55, ' '));
     EXPECT_EQ(bytes.substr(60), std::string(PROGRAM_TEXT_SIZE - 60, '\0'));
+}
+
+// What stood behind a zero byte of the earlier text is blanked too, as far as that
+// text reached.
+TEST_F(ProgramTextTest, ALoadBlanksWhatTheEarlierTextHeldBehindAZeroByte) {
+    using S = std::string;
+    load(S("ab\0cd,e", 7));
+    EXPECT_EQ(programText.reach, 8);
+    std::string bytes = load("x");
+    EXPECT_EQ(bytes.substr(0, 2), "x\xff");
+    EXPECT_EQ(bytes.substr(2, 6), S(6, ' '));
+    EXPECT_EQ(bytes.substr(8), S(PROGRAM_TEXT_SIZE - 8, '\0'));
+    EXPECT_EQ(programText.reach, 8);
 }
 
 TEST_F(ProgramTextTest, AShorterFileAfterAFullTextBlanksAllTheRest) {
@@ -148,20 +165,20 @@ std::vector<std::string> withBlanks(std::vector<std::string> tokens) {
     return tokens;
 }
 
-void expectNumbered() {
+void expectNumbered(const TokenList& tokenList) {
     int32_t expected = 1;
     for (TokenNode* n = tokenList.head->next; n != tokenList.tail; n = n->next)
         EXPECT_EQ(n->pos, expected++);
-    EXPECT_EQ(tokenList.tokenCount.load(), expected - 1);
+    EXPECT_EQ(tokenList.tokenCount, expected - 1);
 }
 
 // examples/flip_bits.txt, which turns every 0 into 1 and every 1 into 0.
 const char kFlipBits[] = "q0,0,1,q1/q0,1,0,q1/q1,0,R,q0/q1,1,R,q0//q0,0,1";
 
 TEST_F(ProgramTextTest, FlipBitsGives58Tokens) {
-    tokenList.tokenCount = 0;
-    loadProgramText(reinterpret_cast<const unsigned char*>(kFlipBits), std::strlen(kFlipBits));
-    tokenizeProgramText();
+    loadProgramText(programText, reinterpret_cast<const unsigned char*>(kFlipBits),
+                    std::strlen(kFlipBits));
+    tokenize();
     std::vector<std::string> expected = {
         "q0", ",", "0", ",", "1", ",", "q1", "/",  // 1 to 8
         "q0", ",", "1", ",", "0", ",", "q1", "/",  // 9 to 16
@@ -169,9 +186,9 @@ TEST_F(ProgramTextTest, FlipBitsGives58Tokens) {
         "q1", ",", "1", ",", "R", ",", "q0", "/",  // 25 to 32
         "/", "q0", ",", "0", ",", "1",             // 33 to 38
     };
-    EXPECT_EQ(coretest::tokenTexts(), withBlanks(expected));
-    EXPECT_EQ(tokenList.tokenCount.load(), 58);
-    expectNumbered();
+    EXPECT_EQ(coretest::tokenTexts(tokenList), withBlanks(expected));
+    EXPECT_EQ(tokenList.tokenCount, 58);
+    expectNumbered(tokenList);
 }
 
 struct TokenizeCase {
@@ -200,34 +217,32 @@ TEST_F(ProgramTextTest, TokenizeCases) {
         {"utf16WithBom", S("\xff\xfeq\0", 4), {}},
     };
     for (const TokenizeCase& c : cases) {
-        coretest::resetCoreState();
-        coretest::buildListFromText(c.file);
-        EXPECT_EQ(coretest::tokenTexts(), withBlanks(c.tokens)) << c.name;
-        EXPECT_EQ(tokenList.tokenCount.load(), static_cast<int32_t>(c.tokens.size()) + 20)
-            << c.name;
-        expectNumbered();
+        TokenList list = coretest::listFromText(c.file);
+        EXPECT_EQ(coretest::tokenTexts(list), withBlanks(c.tokens)) << c.name;
+        EXPECT_EQ(list.tokenCount, static_cast<int32_t>(c.tokens.size()) + 20) << c.name;
+        expectNumbered(list);
     }
 }
 
 TEST_F(ProgramTextTest, WithoutEndMarkerTheTokenizerStopsAtTheFirstNul) {
-    std::memset(programText, 'z', sizeof programText);
-    std::memcpy(programText, "a,b\0", 4);
-    tokenizeProgramText();
-    EXPECT_EQ(coretest::tokenTexts(), withBlanks({"a", ",", "b"}));
+    std::memset(programText.text, 'z', sizeof programText.text);
+    std::memcpy(programText.text, "a,b\0", 4);
+    tokenize();
+    EXPECT_EQ(coretest::tokenTexts(tokenList), withBlanks({"a", ",", "b"}));
 }
 
 TEST_F(ProgramTextTest, WithoutEndMarkerOrNulTheTokenizerStopsAtTheEnd) {
-    for (int i = 0; i < PROGRAM_TEXT_SIZE; ++i) programText[i] = i % 2 ? ',' : 'a';
-    tokenizeProgramText();
-    EXPECT_EQ(tokenList.tokenCount.load(), PROGRAM_TEXT_SIZE + 20);
-    EXPECT_STREQ(findToken(PROGRAM_TEXT_SIZE)->text, ",");
-    EXPECT_STREQ(findToken(PROGRAM_TEXT_SIZE - 1)->text, "a");
+    for (int i = 0; i < PROGRAM_TEXT_SIZE; ++i) programText.text[i] = i % 2 ? ',' : 'a';
+    tokenize();
+    EXPECT_EQ(tokenList.tokenCount, PROGRAM_TEXT_SIZE + 20);
+    EXPECT_STREQ(tokenList.findToken(PROGRAM_TEXT_SIZE)->text, ",");
+    EXPECT_STREQ(tokenList.findToken(PROGRAM_TEXT_SIZE - 1)->text, "a");
 }
 
 TEST_F(ProgramTextTest, ALongRunWithoutEndMarkerIsCut) {
-    std::memset(programText, 'r', sizeof programText);
-    tokenizeProgramText();
-    EXPECT_EQ(coretest::tokenTexts(), withBlanks({std::string(255, 'r')}));
+    std::memset(programText.text, 'r', sizeof programText.text);
+    tokenize();
+    EXPECT_EQ(coretest::tokenTexts(tokenList), withBlanks({std::string(255, 'r')}));
 }
 
 }  // namespace

@@ -1,20 +1,25 @@
-// Tests of run control with a real interpreter thread: every command from every thread
-// state, the load sequence, the pause and single-step handshake, loads that end a
-// paused or running thread, stale exit requests, early stops and quitting.
+// Tests of run control: every command from every thread state, the load sequence, the
+// pause and single-step handshake with its exit request, loads that end a paused or
+// running thread, stale exit requests, early stops and quitting, on a real interpreter
+// thread; and the interpreter's loop itself, on a thread or called directly, with the
+// hand-over of each display to a paint that may be pending.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "interpreter/interpreter_run.h"
-#include "interpreter/narration.h"
-#include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
-#include "machine/program_text.h"
-#include "machine/token_list.h"
 #include "headless/headless.h"
+#include "interpreter/narration.h"
+#include "interpreter/run.h"
+#include "interpreter/run_control.h"
+#include "interpreter/tape_image.h"
+#include "machine/token_list.h"
 #include "support/test_support.h"
 
 namespace {
@@ -40,26 +45,30 @@ Expected skipOnesStages() {
     return e.symbolMismatch(1).halt(9);
 }
 
+// The three commands of the window, for loops over them.
+enum class Command { START, STEP, STOP };
+
+void issue(RunControl& control, Command command) {
+    switch (command) {
+        case Command::START: control.startCommand(); break;
+        case Command::STEP: control.stepCommand(); break;
+        case Command::STOP: control.stopCommand(); break;
+    }
+}
+
 // A short look for something that must not happen, such as a paused thread moving on.
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
 
 class RunControlTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        coretest::resetCoreState();
-        // The load's first step also forgets what run control keeps of the last load.
-        mainWindow = &recorder;
-        recorder.clear();
-    }
     void TearDown() override {
-        runBounded(quitRunControl, "quitRunControl");
-        EXPECT_FALSE(interpreterThreadAlive());
-        releaseTokenList();
+        runBounded([this] { control.quit(); }, "quit");
+        EXPECT_FALSE(control.interpreterThreadAlive());
     }
 
     // A load of the bytes a file holds, bounded in time.
     void load(const std::string& text) {
-        runBounded([&] { headless::loadText(text); }, "loadProgramFile");
+        runBounded([&] { headless::loadText(control, text); }, "loadProgramFile");
     }
 
     // The displays counted from now on.
@@ -69,60 +78,66 @@ protected:
         return recorder.waitFor([&] { return recorder.displayCount() >= n; });
     }
     bool waitPausedAt(uint32_t n) {
-        return recorder.waitFor([&] { return recorder.displayCount() == n && runMode == RUN_PAUSED; });
+        return recorder.waitFor(
+            [&] { return recorder.displayCount() == n && control.runMode == RUN_PAUSED; });
     }
     bool waitEnded() {
-        return recorder.waitFor([&] { return !interpreterThreadAlive(); });
+        return recorder.waitFor([&] { return !control.interpreterThreadAlive(); });
     }
+
+    // The run, once no interpreter thread is alive.
+    const ::Run& run() const { return control.run(); }
 
     void expectFinishedSkipOnes() {
         ASSERT_TRUE(waitEnded());
         EXPECT_EQ(coretest::describe(recorder.steps()),
                   coretest::describe(skipOnesStages().displays()));
         EXPECT_EQ(recorder.displayCount(), 165u);
-        EXPECT_EQ(coretest::joinedTexts(10), "1,1,q0" + blanks(10));
-        EXPECT_EQ(tokenList.tokenCount.load(), 34);
-        EXPECT_EQ(runMode.load(), RUN_STEP);
-        EXPECT_EQ(threadState.load(), THREAD_BUILT);
-        EXPECT_EQ(phase.load(), PHASE_HALT);
+        EXPECT_EQ(coretest::joinedTexts(run().tokenList, 10), "1,1,q0" + blanks(10));
+        EXPECT_EQ(run().tokenList.tokenCount, 34);
+        EXPECT_EQ(control.runMode.load(), RUN_STEP);
+        EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
+        EXPECT_EQ(run().phase, PHASE_HALT);
         EXPECT_FALSE(recorder.sawBadPosition());
     }
 
-    Recorder recorder;
+    coretest::TestRun recorded;
+    Recorder& recorder = recorded.recorder;
+    RunControl& control = recorded.control;
 };
 
 TEST_F(RunControlTest, StartRunsTheFlipBitsExampleToItsEnd) {
-    ASSERT_TRUE(headless::loadFile(coretest::fixturePath("flip_bits.tm").c_str()));
+    ASSERT_TRUE(headless::loadFile(control, coretest::fixturePath("flip_bits.tm").c_str()));
     recorder.clear();
-    startCommand();
+    control.startCommand();
     ASSERT_TRUE(waitEnded());
-    EXPECT_EQ(tokenList.tokenCount.load(), 58);
-    EXPECT_EQ(coretest::joinedTexts(34), "1,0,q0,B" + blanks(9));
-    EXPECT_EQ(runMode.load(), RUN_STEP);
-    EXPECT_EQ(threadState.load(), THREAD_BUILT);
-    EXPECT_EQ(exitRequest.load(), 0);
+    EXPECT_EQ(run().tokenList.tokenCount, 58);
+    EXPECT_EQ(coretest::joinedTexts(run().tokenList, 34), "1,0,q0,B" + blanks(9));
+    EXPECT_EQ(control.runMode.load(), RUN_STEP);
+    EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
+    EXPECT_EQ(control.exitRequest.load(), 0);
     EXPECT_EQ(recorder.extraRepaints(), 1u);
 }
 
 TEST_F(RunControlTest, TheLoadSequence) {
     // A machine ran before: its last page, state and value are on screen.
     load(kNoMatch);
-    startCommand();
+    control.startCommand();
     ASSERT_TRUE(waitEnded());
     ASSERT_STRNE(coretest::widePageOf(recorder).c_str(), " ");
     ASSERT_STREQ(recorder.lastTexts().stateText, "q0");
-    threadState = THREAD_NONE;
-    tokenList.tokenCount = 5;  // nothing started: the load resets nothing
+    ASSERT_EQ(run().tokenList.tokenCount, 32);
+    control.threadState = THREAD_NONE;  // nothing started: the load ends no thread
     recorder.clear();
     load(std::string(kSkipOnes));
-    EXPECT_EQ(runMode.load(), RUN_PAUSED);
-    EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED);
-    EXPECT_EQ(threadState.load(), THREAD_NONE);
-    EXPECT_EQ(tokenList.tokenCount.load(), 5);
-    EXPECT_EQ(exitRequest.load(), 0);
+    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(run().phase, PHASE_TAPE_LOADED);
+    EXPECT_EQ(control.threadState.load(), THREAD_NONE);
+    EXPECT_EQ(run().tokenList.tokenCount, 0) << "the next list numbers from 1";
+    EXPECT_EQ(control.exitRequest.load(), 0);
     EXPECT_EQ(recorder.extraRepaints(), 1u) << "the load's synchronous repaint";
     EXPECT_EQ(recorder.displayCount(), 0u);
-    EXPECT_FALSE(interpreterThreadAlive());
+    EXPECT_FALSE(control.interpreterThreadAlive());
     // A 17-byte text: its end marker, then the blanked image of the run before.
     EXPECT_EQ(coretest::narrowPageOf(recorder), std::string(kSkipOnes) + "\xff" + std::string(17, ' '));
     // Nothing of the previous machine is shown: line 2, the state and the value read as
@@ -132,8 +147,8 @@ TEST_F(RunControlTest, TheLoadSequence) {
     EXPECT_STREQ(shown.stateText, " ");
     EXPECT_STREQ(shown.valueText, " ");
     EXPECT_EQ(shown.phase, PHASE_TAPE_LOADED);
-    EXPECT_STREQ(stateText, " ");
-    EXPECT_STREQ(valueText, " ");
+    EXPECT_STREQ(run().stateText, " ");
+    EXPECT_STREQ(run().valueText, " ");
 }
 
 // A first load shows its text, its end marker and the zero bytes of the buffer behind.
@@ -145,7 +160,7 @@ TEST_F(RunControlTest, AFirstLoadShowsTheTextAndItsEndMarker) {
 TEST_F(RunControlTest, TheNarrowLineAfterALoadShowsTheBytesBehindTheEndMarker) {
     const std::string text = kSkipOnes;
     load(text);
-    startCommand();
+    control.startCommand();
     ASSERT_TRUE(waitEnded());
     load(text);  // programText held the last 50-byte image, now blanked
     EXPECT_EQ(coretest::narrowPageOf(recorder), std::string(kSkipOnes) + "\xff" + std::string(17, ' '));
@@ -154,26 +169,31 @@ TEST_F(RunControlTest, TheNarrowLineAfterALoadShowsTheBytesBehindTheEndMarker) {
 TEST_F(RunControlTest, StepFirstBuildsShowsOneStepAndWaits) {
     load(std::string(kSkipOnes));
     recorder.clear();
-    stepCommand();
+    // The list as each display leaves it, read on the interpreter thread.
+    auto countAtDisplay = std::make_shared<std::atomic<int32_t>>(-1);
+    recorder.setStepHook([this, countAtDisplay](const ShownTexts&) {
+        *countAtDisplay = control.run().tokenList.tokenCount;
+    });
+    control.stepCommand();
     ASSERT_TRUE(waitPausedAt(1));
-    EXPECT_EQ(tokenList.tokenCount.load(), 34);
-    EXPECT_EQ(threadState.load(), THREAD_BUILT);
+    EXPECT_EQ(countAtDisplay->load(), 34);
+    EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
     EXPECT_EQ(recorder.steps()[0].phase, PHASE_HEAD_TO_END);
     EXPECT_EQ(recorder.steps()[0].pos, 1);
     EXPECT_EQ(coretest::narrowPageOf(recorder).substr(0, 5), " [q0]");
     settle();
     EXPECT_EQ(recorder.displayCount(), 1u);
-    EXPECT_TRUE(interpreterThreadAlive());
+    EXPECT_TRUE(control.interpreterThreadAlive());
 
     for (uint32_t n = 2; n <= 4; ++n) {
-        stepCommand();
+        control.stepCommand();
         ASSERT_TRUE(waitPausedAt(n)) << n;
         EXPECT_EQ(recorder.steps()[n - 1].pos, static_cast<int32_t>(n));
     }
     settle();
     EXPECT_EQ(recorder.displayCount(), 4u);
 
-    startCommand();  // a paused thread runs on; no second thread
+    control.startCommand();  // a paused thread runs on; no second thread
     expectFinishedSkipOnes();
     EXPECT_EQ(recorder.extraRepaints(), 1u);
 }
@@ -184,15 +204,15 @@ TEST_F(RunControlTest, SingleStepsThroughAWholeRun) {
     load(std::string(kNoMatch));
     recorder.clear();
     for (uint32_t n = 1; n <= 85; ++n) {
-        stepCommand();
+        control.stepCommand();
         ASSERT_TRUE(waitPausedAt(n)) << n;
     }
-    EXPECT_EQ(phase.load(), PHASE_HALT);
-    EXPECT_TRUE(interpreterThreadAlive());
+    EXPECT_EQ(recorder.lastTexts().phase, PHASE_HALT);
+    EXPECT_TRUE(control.interpreterThreadAlive());
     EXPECT_EQ(recorder.extraRepaints(), 0u);
-    stepCommand();
+    control.stepCommand();
     ASSERT_TRUE(waitEnded());
-    EXPECT_EQ(runMode.load(), RUN_STEP);
+    EXPECT_EQ(control.runMode.load(), RUN_STEP);
     EXPECT_EQ(recorder.extraRepaints(), 1u);
     EXPECT_EQ(recorder.displayCount(), 85u);
     Expected e;
@@ -204,12 +224,12 @@ TEST_F(RunControlTest, SingleStepsThroughAWholeRun) {
 TEST_F(RunControlTest, StopPausesARunningThreadAndStartContinuesIt) {
     load(std::string(kForever));
     keepOnlyCounts();
-    startCommand();
+    control.startCommand();
     ASSERT_TRUE(waitDisplays(200));
     uint32_t repaintsBefore = recorder.extraRepaints();
-    stopCommand();
-    EXPECT_EQ(runMode.load(), RUN_PAUSED);
-    EXPECT_EQ(threadState.load(), THREAD_BUILT);
+    control.stopCommand();
+    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
     uint32_t stoppedAt = recorder.displayCount();
     // It pauses at the end of the step it is in, or of its next one.
     ASSERT_TRUE(recorder.waitFor([&] {
@@ -221,49 +241,49 @@ TEST_F(RunControlTest, StopPausesARunningThreadAndStartContinuesIt) {
     // Stop itself requests no repaint; the pause asks for one more when the stop came
     // while a step was being shown.
     EXPECT_LE(recorder.extraRepaints(), repaintsBefore + 1);
-    EXPECT_TRUE(interpreterThreadAlive());
+    EXPECT_TRUE(control.interpreterThreadAlive());
 
     uint32_t pausedAt = recorder.displayCount();
-    startCommand();
+    control.startCommand();
     EXPECT_TRUE(waitDisplays(pausedAt + 100));
-    EXPECT_EQ(threadState.load(), THREAD_BUILT);
+    EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
 }
 
 TEST_F(RunControlTest, TwoQuickStartsCreateOneThread) {
     load(std::string(kSkipOnes));
     recorder.clear();
-    startCommand();
-    startCommand();
+    control.startCommand();
+    control.startCommand();
     expectFinishedSkipOnes();
 }
 
 TEST_F(RunControlTest, AQuickStepAndStartCreateOneThread) {
     load(std::string(kSkipOnes));
     recorder.clear();
-    stepCommand();
-    startCommand();
+    control.stepCommand();
+    control.startCommand();
     expectFinishedSkipOnes();
 }
 
 // start and step after a finished run create no thread; stop never creates one.
 TEST_F(RunControlTest, CommandsAfterAFinishedRun) {
     load(std::string(kNoMatch));
-    startCommand();
+    control.startCommand();
     ASSERT_TRUE(waitEnded());
     struct Row {
-        void (*command)();
+        Command command;
         int32_t mode;
     };
-    for (Row row : {Row{startCommand, RUN_CONTINUOUS}, Row{stepCommand, RUN_STEP},
-                    Row{stopCommand, RUN_PAUSED}}) {
+    for (Row row : {Row{Command::START, RUN_CONTINUOUS}, Row{Command::STEP, RUN_STEP},
+                    Row{Command::STOP, RUN_PAUSED}}) {
         recorder.clear();
-        row.command();
-        EXPECT_EQ(runMode.load(), row.mode);
-        EXPECT_EQ(threadState.load(), THREAD_BUILT);
-        EXPECT_EQ(exitRequest.load(), 0);
-        EXPECT_EQ(tokenList.tokenCount.load(), 32);
+        issue(control, row.command);
+        EXPECT_EQ(control.runMode.load(), row.mode);
+        EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
+        EXPECT_EQ(control.exitRequest.load(), 0);
+        EXPECT_EQ(run().tokenList.tokenCount, 32);
         settle();
-        EXPECT_FALSE(interpreterThreadAlive());
+        EXPECT_FALSE(control.interpreterThreadAlive());
         EXPECT_EQ(recorder.displayCount(), 0u);
         EXPECT_EQ(recorder.extraRepaints(), 0u) << "commands request no repaint";
     }
@@ -271,16 +291,15 @@ TEST_F(RunControlTest, CommandsAfterAFinishedRun) {
 
 TEST_F(RunControlTest, StopFromEveryThreadState) {
     for (int32_t state : {THREAD_NONE, THREAD_STARTING, THREAD_BUILT}) {
-        threadState = state;
-        runMode = RUN_CONTINUOUS;
-        exitRequest = 0;
-        tokenList.tokenCount = 0;
-        stopCommand();
-        EXPECT_EQ(threadState.load(), THREAD_BUILT) << state;
-        EXPECT_EQ(runMode.load(), RUN_PAUSED) << state;
-        EXPECT_EQ(exitRequest.load(), 0) << state;
-        EXPECT_EQ(tokenList.tokenCount.load(), 0) << state;
-        EXPECT_FALSE(interpreterThreadAlive()) << state;
+        control.threadState = state;
+        control.runMode = RUN_CONTINUOUS;
+        control.exitRequest = 0;
+        control.stopCommand();
+        EXPECT_EQ(control.threadState.load(), THREAD_BUILT) << state;
+        EXPECT_EQ(control.runMode.load(), RUN_PAUSED) << state;
+        EXPECT_EQ(control.exitRequest.load(), 0) << state;
+        EXPECT_EQ(run().tokenList.tokenCount, 0) << state;
+        EXPECT_FALSE(control.interpreterThreadAlive()) << state;
     }
 }
 
@@ -288,80 +307,82 @@ TEST_F(RunControlTest, StopFromEveryThreadState) {
 // or step creates the thread, which builds the list.
 TEST_F(RunControlTest, StartOrStepWhileStartingWithNoThreadCreatesIt) {
     const std::string text = kSkipOnes;
-    for (void (*command)() : {startCommand, stepCommand}) {
+    for (Command command : {Command::START, Command::STEP}) {
         load(text);
-        threadState = THREAD_STARTING;
+        control.threadState = THREAD_STARTING;
         recorder.clear();
-        command();
-        if (command == stepCommand) {
+        issue(control, command);
+        if (command == Command::STEP) {
             ASSERT_TRUE(waitPausedAt(1));
-            startCommand();
+            control.startCommand();
         }
         expectFinishedSkipOnes();
     }
 }
 
-// A load with no live thread, from each thread state: only a load after something was
-// started resets the count, and no exit request is left behind.
+// A load with no live thread, from each thread state: the count of the list built
+// before is reset, and no exit request is left behind.
 TEST_F(RunControlTest, ALoadFromEachThreadStateWithNoThread) {
     const std::string text = kSkipOnes;
     for (int32_t state : {THREAD_NONE, THREAD_STARTING, THREAD_BUILT}) {
         load(text);
-        threadState = state;
-        tokenList.tokenCount = state == THREAD_NONE ? 0 : 7;
-        runMode = RUN_STEP;
+        control.startCommand();
+        ASSERT_TRUE(waitEnded()) << state;
+        ASSERT_EQ(run().tokenList.tokenCount, 34) << state;
+        control.threadState = state;
+        control.runMode = RUN_STEP;
         load(text);
-        EXPECT_EQ(threadState.load(), THREAD_NONE) << state;
-        EXPECT_EQ(runMode.load(), RUN_PAUSED) << state;
-        EXPECT_EQ(tokenList.tokenCount.load(), 0) << state;
-        EXPECT_EQ(exitRequest.load(), 0) << state;
-        EXPECT_FALSE(interpreterThreadAlive()) << state;
+        EXPECT_EQ(control.threadState.load(), THREAD_NONE) << state;
+        EXPECT_EQ(control.runMode.load(), RUN_PAUSED) << state;
+        EXPECT_EQ(run().tokenList.tokenCount, 0) << state;
+        EXPECT_EQ(control.exitRequest.load(), 0) << state;
+        EXPECT_FALSE(control.interpreterThreadAlive()) << state;
     }
 }
 
 TEST_F(RunControlTest, ALoadWhilePausedEndsTheOldThread) {
     load(std::string(kForever));
-    stepCommand();
+    control.stepCommand();
     ASSERT_TRUE(waitPausedAt(1));
     load(std::string(kSkipOnes));
-    EXPECT_FALSE(interpreterThreadAlive());
-    EXPECT_EQ(threadState.load(), THREAD_NONE);
-    EXPECT_EQ(tokenList.tokenCount.load(), 0);
-    EXPECT_EQ(exitRequest.load(), 0);
-    EXPECT_EQ(runMode.load(), RUN_PAUSED);
-    EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED);
+    EXPECT_FALSE(control.interpreterThreadAlive());
+    EXPECT_EQ(control.threadState.load(), THREAD_NONE);
+    EXPECT_EQ(run().tokenList.tokenCount, 0);
+    EXPECT_EQ(control.exitRequest.load(), 0);
+    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(run().phase, PHASE_TAPE_LOADED);
     EXPECT_EQ(coretest::narrowPageOf(recorder).substr(0, 17), kSkipOnes);
     recorder.clear();
-    startCommand();
+    control.startCommand();
     expectFinishedSkipOnes();
 }
 
 TEST_F(RunControlTest, ALoadWhileRunningEndsTheOldThread) {
     load(std::string(kForever));
     keepOnlyCounts();
-    startCommand();
+    control.startCommand();
     ASSERT_TRUE(waitDisplays(300));
     load(std::string(kSkipOnes));
-    EXPECT_FALSE(interpreterThreadAlive());
-    EXPECT_EQ(threadState.load(), THREAD_NONE);
-    EXPECT_EQ(tokenList.tokenCount.load(), 0);
-    EXPECT_EQ(exitRequest.load(), 0);
-    EXPECT_EQ(runMode.load(), RUN_PAUSED);
+    EXPECT_FALSE(control.interpreterThreadAlive());
+    EXPECT_EQ(control.threadState.load(), THREAD_NONE);
+    EXPECT_EQ(run().tokenList.tokenCount, 0);
+    EXPECT_EQ(control.exitRequest.load(), 0);
+    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
     recorder.setKeepSteps(true);
     recorder.clear();
-    startCommand();
+    control.startCommand();
     expectFinishedSkipOnes();
 }
 
 TEST_F(RunControlTest, ALoadDuringTheFixedPauseEndsTheOldThread) {
     load(std::string(kForever));
-    startCommand();
+    control.startCommand();
     // The first display of the initial state comes right before the fixed pause.
-    ASSERT_TRUE(recorder.waitFor([] { return phase == PHASE_INITIAL_STATE_FOUND; }));
+    ASSERT_TRUE(recorder.waitFor([&] { return recorder.lastTexts().phase == PHASE_INITIAL_STATE_FOUND; }));
     load(std::string(kSkipOnes));
-    EXPECT_FALSE(interpreterThreadAlive());
+    EXPECT_FALSE(control.interpreterThreadAlive());
     recorder.clear();
-    startCommand();
+    control.startCommand();
     expectFinishedSkipOnes();
 }
 
@@ -372,20 +393,20 @@ TEST_F(RunControlTest, NoStaleExitRequestEndsTheNextRun) {
     for (bool leftOver : {false, true}) {
         SCOPED_TRACE(leftOver ? "a request left over" : "no request left");
         load(text);
-        startCommand();
+        control.startCommand();
         ASSERT_TRUE(waitEnded());
-        if (leftOver) exitRequest = 1;
+        if (leftOver) control.exitRequest = 1;
         load(text);
-        EXPECT_EQ(exitRequest.load(), 0);
+        EXPECT_EQ(control.exitRequest.load(), 0);
         recorder.clear();
-        stepCommand();
+        control.stepCommand();
         ASSERT_TRUE(waitPausedAt(1));
         settle();
-        EXPECT_TRUE(interpreterThreadAlive());
-        stopCommand();  // the first stop of the run pauses it and nothing more
+        EXPECT_TRUE(control.interpreterThreadAlive());
+        control.stopCommand();  // the first stop of the run pauses it and nothing more
         settle();
-        EXPECT_TRUE(interpreterThreadAlive());
-        startCommand();
+        EXPECT_TRUE(control.interpreterThreadAlive());
+        control.startCommand();
         expectFinishedSkipOnes();
     }
 }
@@ -395,19 +416,19 @@ TEST_F(RunControlTest, NoStaleExitRequestEndsTheNextRun) {
 TEST_F(RunControlTest, AnEarlyStopKeepsNeitherStartNorTheListBuildFromHappening) {
     load(std::string(kForever));
     keepOnlyCounts();
-    startCommand();
+    control.startCommand();
     ASSERT_TRUE(waitDisplays(100));
     const std::string text = kSkipOnes;
-    for (void (*first)() : {startCommand, stepCommand}) {
+    for (Command first : {Command::START, Command::STEP}) {
         load(text);
-        stopCommand();
-        EXPECT_EQ(threadState.load(), THREAD_BUILT);
+        control.stopCommand();
+        EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
         recorder.setKeepSteps(true);
         recorder.clear();
-        first();
-        if (first == stepCommand) {
+        issue(control, first);
+        if (first == Command::STEP) {
             ASSERT_TRUE(waitPausedAt(1));
-            startCommand();
+            control.startCommand();
         }
         expectFinishedSkipOnes();
     }
@@ -421,28 +442,258 @@ TEST_F(RunControlTest, AStopRacingTheThreadsFirstAct) {
         SCOPED_TRACE(round);
         load(text);
         recorder.clear();
-        startCommand();
-        stopCommand();
-        startCommand();
+        control.startCommand();
+        control.stopCommand();
+        control.startCommand();
         expectFinishedSkipOnes();
     }
 }
 
 TEST_F(RunControlTest, QuittingEndsALiveThread) {
     load(std::string(kForever));
-    stepCommand();
+    control.stepCommand();
     ASSERT_TRUE(waitPausedAt(1));
-    runBounded(quitRunControl, "quitRunControl while paused");
-    EXPECT_FALSE(interpreterThreadAlive());
+    runBounded([this] { control.quit(); }, "quit while paused");
+    EXPECT_FALSE(control.interpreterThreadAlive());
 
     load(std::string(kForever));
     keepOnlyCounts();
-    startCommand();
+    control.startCommand();
     ASSERT_TRUE(waitDisplays(100));
-    runBounded(quitRunControl, "quitRunControl while running");
-    EXPECT_FALSE(interpreterThreadAlive());
+    runBounded([this] { control.quit(); }, "quit while running");
+    EXPECT_FALSE(control.interpreterThreadAlive());
 
-    runBounded(quitRunControl, "quitRunControl with no thread");
+    runBounded([this] { control.quit(); }, "quit with no thread");
+}
+
+// The pause handshake. A single step shows one display and waits; a start releases it.
+TEST_F(RunControlTest, ASingleStepShowsThenWaitsUntilReleased) {
+    load(kNoMatch);
+    recorder.clear();
+    control.stepCommand();
+    ASSERT_TRUE(waitPausedAt(1));
+    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    settle();
+    EXPECT_EQ(recorder.displayCount(), 1u);
+    EXPECT_TRUE(control.interpreterThreadAlive());
+    control.startCommand();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(recorder.displayCount(), 85u);
+}
+
+// A run paused by a stop, not by a single step, goes on by one display at a step.
+TEST_F(RunControlTest, APauseReleasedByStepShowsOneMoreDisplay) {
+    load(kForever);
+    keepOnlyCounts();
+    control.startCommand();
+    ASSERT_TRUE(waitDisplays(100));
+    control.stopCommand();
+    // The display the run pauses at is handed over with the run mode of the pause.
+    ASSERT_TRUE(recorder.waitFor([&] { return recorder.lastTexts().runMode == RUN_PAUSED; }));
+    const uint32_t pausedAt = recorder.displayCount();
+    settle();
+    ASSERT_EQ(recorder.displayCount(), pausedAt);
+    control.stepCommand();
+    ASSERT_TRUE(waitPausedAt(pausedAt + 1));
+    settle();
+    EXPECT_EQ(recorder.displayCount(), pausedAt + 1);
+    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    EXPECT_TRUE(control.interpreterThreadAlive());
+}
+
+// A waiting pause takes an exit request raised later, and the run ends there.
+TEST_F(RunControlTest, AWaitingPauseTakesALaterExitRequest) {
+    load(kForever);
+    recorder.clear();
+    control.stepCommand();
+    ASSERT_TRUE(waitPausedAt(1));
+    control.requestInterpreterExit();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(control.exitRequest.load(), 0);
+    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(recorder.displayCount(), 1u);
+}
+
+// The interpreter's loop called on this thread. A continuous run never looks at an
+// exit request: it runs to its halt and leaves the request for a later pause.
+TEST_F(RunControlTest, AContinuousRunGoesOnWhateverTheExitRequest) {
+    load(kNoMatch);
+    recorder.clear();
+    int otherModes = 0;
+    recorder.setStepHook([&](const ShownTexts& texts) { otherModes += texts.runMode != RUN_CONTINUOUS; });
+    control.runMode = RUN_CONTINUOUS;
+    control.exitRequest = 1;
+    EXPECT_EQ(control.runInterpreter(), 0);
+    EXPECT_EQ(control.exitRequest.load(), 1);
+    EXPECT_EQ(otherModes, 0);
+    EXPECT_EQ(recorder.displayCount(), 85u);
+    EXPECT_EQ(control.runMode.load(), RUN_STEP);
+}
+
+// Whether paused or a single step on entry, a display with an exit request pending is
+// shown first and then taken as the end of the run.
+TEST(RunControlLoopTest, APausedDisplayTakesAPendingExitRequest) {
+    for (int32_t mode : {RUN_PAUSED, RUN_STEP}) {
+        coretest::TestRun t;
+        headless::loadText(t.control, kSkipOnes);
+        t.recorder.clear();
+        t.control.runMode = mode;
+        t.control.exitRequest = 1;
+        EXPECT_EQ(t.control.runInterpreter(), 1) << mode;
+        EXPECT_EQ(t.control.exitRequest.load(), 0) << mode;
+        EXPECT_EQ(t.control.runMode.load(), RUN_PAUSED) << mode;
+        EXPECT_EQ(t.recorder.displayCount(), 1u) << mode;
+        EXPECT_EQ(coretest::narrowPageOf(t.recorder), " [q0],1,R,q0//q0,1,1,B,B,B,B,B,B,B") << mode;
+        EXPECT_EQ(t.recorder.lastTexts().runMode, RUN_PAUSED) << mode;
+    }
+}
+
+// A display whose paint the test makes: repaintSoon only notes the request and the
+// display that asked (on the interpreter thread) and runs onRequest; a load's
+// repaintNow paints at once.
+struct SlowPainter : Display {
+    RunControl* control = nullptr;
+    std::atomic<int> requests{0};
+    std::atomic<uint64_t> askedAt{0};
+    std::function<void()> onRequest;
+    void repaintSoon() override {
+        askedAt = control->run().lastStep().display;
+        ++requests;
+        if (onRequest) onRequest();
+    }
+    void repaintNow() override { control->takeShownTexts(); }
+};
+
+// A run control shown by a slow painter, with the run mode and delay of TestRun.
+struct PaintedRun {
+    PaintedRun() {
+        painter.control = &control;
+        control.runMode = RUN_PAUSED;
+        control.stepDelayMs = 0;
+    }
+    SlowPainter painter;
+    RunControl control{painter};
+};
+
+// A stop that arrives while a running display is handed over (here: from inside its
+// repaint request) makes the display pause; the pause hands the display over once more
+// with the run mode of the pause, so the window does not keep showing the run as running.
+TEST(RunControlLoopTest, AStopDuringTheRepaintRequestIsRepaintedAtThePause) {
+    PaintedRun p;
+    headless::loadText(p.control, kSkipOnes);
+    std::vector<ShownTexts> taken;
+    p.painter.onRequest = [&] {
+        taken.push_back(p.control.takeShownTexts());
+        if (taken.size() == 1) {
+            p.control.stopCommand();
+            p.control.exitRequest = 1;
+        }
+    };
+    p.control.runMode = RUN_CONTINUOUS;
+    EXPECT_EQ(p.control.runInterpreter(), 1);
+    EXPECT_EQ(p.painter.requests.load(), 2);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].runMode, RUN_CONTINUOUS);
+    EXPECT_EQ(taken[1].runMode, RUN_PAUSED);
+    EXPECT_EQ(taken[1].step, 1u);
+    EXPECT_EQ(p.control.shownSteps(), 1u);
+}
+
+// A paint that has not yet taken the texts of a request keeps later displays from
+// asking again, the halt's final repaint included.
+TEST(RunControlLoopTest, ADisplayAsksForNoRepaintWhileOneIsPending) {
+    PaintedRun p;
+    headless::loadText(p.control, kNoMatch);
+    p.control.runMode = RUN_CONTINUOUS;
+    EXPECT_EQ(p.control.runInterpreter(), 0);
+    EXPECT_EQ(p.painter.requests.load(), 1);
+    EXPECT_EQ(p.painter.askedAt.load(), 1u);
+    EXPECT_TRUE(p.control.repaintPending());
+    // The halt hands its texts over even so, with the run mode it leaves.
+    const ShownTexts& texts = p.control.takeShownTexts();
+    EXPECT_EQ(texts.step, 85u);
+    EXPECT_EQ(texts.phase, PHASE_HALT);
+    EXPECT_EQ(texts.runMode, RUN_STEP);
+    EXPECT_FALSE(p.control.repaintPending());
+}
+
+// The paint shows the texts handed over with its request, not those of later displays;
+// once it takes them, the next display asks once more. At a delay no refresh of the
+// pending texts is ever due.
+TEST(RunControlLoopTest, APaintShowsTheDisplayOfItsRequest) {
+    PaintedRun p;
+    headless::loadText(p.control, kForever);
+    p.control.stepDelayMs = 1;
+    p.control.startCommand();
+    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownSteps() >= 5; }));
+    EXPECT_EQ(p.painter.requests.load(), 1);
+    EXPECT_TRUE(p.control.repaintPending());
+    ShownTexts first = p.control.takeShownTexts();
+    EXPECT_EQ(first.step, 1u);
+    EXPECT_EQ(first.pos, 1);
+    std::string firstImage;
+    renderTapeImage(coretest::listFromText(kForever), 1, firstImage);
+    EXPECT_EQ(first.widePage, firstImage);
+
+    ASSERT_TRUE(coretest::waitUntil([&] { return p.painter.requests.load() == 2; }));
+    const uint64_t askedAt = p.painter.askedAt.load();
+    EXPECT_GT(askedAt, 1u);
+    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownSteps() >= askedAt + 3; }));
+    EXPECT_EQ(p.painter.requests.load(), 2);
+    EXPECT_EQ(p.control.takeShownTexts().step, askedAt);
+    coretest::runBounded([&] { p.control.quit(); }, "quit");
+}
+
+// A display that pauses while a paint is still pending hands its texts over, so the
+// paint shows the paused display and not the one of its request.
+TEST(RunControlLoopTest, APauseWhileAPaintIsPendingHandsOverThePausedDisplay) {
+    PaintedRun p;
+    headless::loadText(p.control, kForever);
+    p.control.stepDelayMs = 1;
+    p.control.startCommand();
+    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownSteps() >= 3; }));
+    p.control.requestInterpreterExit();
+    ASSERT_TRUE(coretest::waitUntil([&] { return !p.control.interpreterThreadAlive(); }));
+    EXPECT_EQ(p.painter.requests.load(), 1);
+    char wide[WIDE_PAGE_SIZE];
+    p.control.run().widePage(wide);
+    const ShownTexts& texts = p.control.takeShownTexts();
+    EXPECT_GE(texts.step, 3u);
+    EXPECT_EQ(texts.step, p.control.run().lastStep().display);
+    EXPECT_STREQ(texts.widePage, wide);
+    EXPECT_EQ(texts.runMode, RUN_PAUSED);
+}
+
+// While a paint stays pending at speed 0, the texts it will take are refreshed now and
+// then, at a spread of points of the run: a machine whose cycle of displays divides any
+// fixed count must not look frozen at one point of it.
+TEST(RunControlLoopTest, APendingPaintSeesTheRunMoveOn) {
+    PaintedRun p;
+    // Writes 1 over 1 for ever: a cycle of 32 displays.
+    headless::loadText(p.control, kForever);
+    p.control.startCommand();
+    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownSteps() > 100000; },
+                                    std::chrono::seconds(60)));
+    std::set<int32_t> positions;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (positions.size() < 8 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        positions.insert(p.control.takeShownTexts().pos);
+    }
+    coretest::runBounded([&] { p.control.quit(); }, "quit");
+    EXPECT_GE(positions.size(), 8u);
+}
+
+// ShownTexts numbers the displays since the load, shownSteps() all those of the control.
+TEST_F(RunControlTest, DisplayNumbersStartAgainAtEachLoad) {
+    for (uint64_t round = 1; round <= 2; ++round) {
+        load(kNoMatch);
+        EXPECT_EQ(recorder.lastTexts().step, 0u) << round;
+        control.runMode = RUN_CONTINUOUS;
+        EXPECT_EQ(control.runInterpreter(), 0) << round;
+        EXPECT_EQ(recorder.lastTexts().step, 85u) << round;
+        EXPECT_EQ(control.shownSteps(), 85u * round) << round;
+    }
 }
 
 struct ButtonRow {

@@ -1,5 +1,5 @@
-// Tests of the token list: links, sentinels, numbering, copies, exchanges, lookups
-// and the 255-byte cut of texts at CP932 character boundaries.
+// Tests of the token list: links, sentinels, numbering, copies of texts and of whole
+// lists, exchanges, lookups, the marker and the 255-byte cut of texts at CP932 character boundaries.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,38 +14,37 @@ namespace {
 
 class TokenListTest : public ::testing::Test {
 protected:
-    void SetUp() override { coretest::resetCoreState(); }
-    void TearDown() override { releaseTokenList(); }
-
-    static void appendAll(const std::vector<std::string>& texts) {
-        for (const std::string& t : texts) appendToken(t.c_str());
+    void appendAll(const std::vector<std::string>& texts) {
+        for (const std::string& t : texts) list.appendToken(t.c_str());
     }
+
+    TokenList list;
 };
 
 // Walks the list both ways and checks every link, position and the sentinels.
-void expectWellLinked(int32_t firstPos, size_t count) {
-    ASSERT_NE(tokenList.head, nullptr);
-    ASSERT_NE(tokenList.tail, nullptr);
-    EXPECT_EQ(tokenList.head->prev, nullptr);
-    EXPECT_EQ(tokenList.tail->next, nullptr);
-    EXPECT_EQ(tokenList.head->pos, -1);
-    EXPECT_EQ(tokenList.tail->pos, -1);
-    EXPECT_STREQ(tokenList.head->text, "");
-    EXPECT_STREQ(tokenList.tail->text, "");
+void expectWellLinked(const TokenList& list, int32_t firstPos, size_t count) {
+    ASSERT_NE(list.head, nullptr);
+    ASSERT_NE(list.tail, nullptr);
+    EXPECT_EQ(list.head->prev, nullptr);
+    EXPECT_EQ(list.tail->next, nullptr);
+    EXPECT_EQ(list.head->pos, -1);
+    EXPECT_EQ(list.tail->pos, -1);
+    EXPECT_STREQ(list.head->text, "");
+    EXPECT_STREQ(list.tail->text, "");
 
     size_t forward = 0;
     int32_t expectedPos = firstPos;
-    for (TokenNode* n = tokenList.head; n != tokenList.tail; n = n->next) {
+    for (TokenNode* n = list.head; n != list.tail; n = n->next) {
         ASSERT_NE(n->next, nullptr);
         EXPECT_EQ(n->next->prev, n);
-        if (n != tokenList.head) {
+        if (n != list.head) {
             EXPECT_EQ(n->pos, expectedPos++);
             ++forward;
         }
     }
     EXPECT_EQ(forward, count);
     size_t backward = 0;
-    for (TokenNode* n = tokenList.tail->prev; n != tokenList.head; n = n->prev) {
+    for (TokenNode* n = list.tail->prev; n != list.head; n = n->prev) {
         ASSERT_NE(n, nullptr);
         ++backward;
     }
@@ -53,82 +52,82 @@ void expectWellLinked(int32_t firstPos, size_t count) {
 }
 
 TEST_F(TokenListTest, ResetGivesAnEmptyListAndKeepsTheCount) {
-    tokenList.tokenCount = 7;
-    resetTokenList();
-    expectWellLinked(1, 0);
-    EXPECT_EQ(tokenList.head->next, tokenList.tail);
-    EXPECT_EQ(tokenList.tail->prev, tokenList.head);
-    EXPECT_EQ(tokenList.tokenCount.load(), 7);
+    list.tokenCount = 7;
+    list.resetTokenList();
+    expectWellLinked(list, 1, 0);
+    EXPECT_EQ(list.head->next, list.tail);
+    EXPECT_EQ(list.tail->prev, list.head);
+    EXPECT_EQ(list.tokenCount, 7);
 }
 
 TEST_F(TokenListTest, AppendNumbersFromOneInOrder) {
-    resetTokenList();
+    list.resetTokenList();
     appendAll({"q0", ",", "1"});
-    expectWellLinked(1, 3);
-    EXPECT_EQ(tokenList.tokenCount.load(), 3);
-    EXPECT_STREQ(tokenList.tail->prev->text, "1");
-    EXPECT_EQ(tokenList.tail->prev->pos, 3);
-    EXPECT_EQ(coretest::tokenTexts(), (std::vector<std::string>{"q0", ",", "1"}));
+    expectWellLinked(list, 1, 3);
+    EXPECT_EQ(list.tokenCount, 3);
+    EXPECT_STREQ(list.tail->prev->text, "1");
+    EXPECT_EQ(list.tail->prev->pos, 3);
+    EXPECT_EQ(coretest::tokenTexts(list), (std::vector<std::string>{"q0", ",", "1"}));
 }
 
 TEST_F(TokenListTest, ResetWithoutZeroingTheCountContinuesTheNumbering) {
-    resetTokenList();
-    for (int i = 0; i < 58; ++i) appendToken("x");
-    resetTokenList();
+    list.resetTokenList();
+    for (int i = 0; i < 58; ++i) list.appendToken("x");
+    list.resetTokenList();
     appendAll({"a", "b"});
-    expectWellLinked(59, 2);
-    EXPECT_EQ(tokenList.tokenCount.load(), 60);
+    expectWellLinked(list, 59, 2);
+    EXPECT_EQ(list.tokenCount, 60);
 }
 
 TEST_F(TokenListTest, AnEmptyTextIsAToken) {
-    resetTokenList();
+    list.resetTokenList();
     appendAll({"a", "", "b"});
-    expectWellLinked(1, 3);
-    EXPECT_STREQ(findToken(2)->text, "");
+    expectWellLinked(list, 1, 3);
+    EXPECT_STREQ(list.findToken(2)->text, "");
 }
 
 TEST_F(TokenListTest, AppendCopiesItsArgument) {
-    resetTokenList();
+    list.resetTokenList();
     char buffer[8] = "abc";
-    appendToken(buffer);
+    list.appendToken(buffer);
     std::strcpy(buffer, "xyz");
-    EXPECT_STREQ(tokenList.head->next->text, "abc");
+    EXPECT_STREQ(list.head->next->text, "abc");
 }
 
 TEST_F(TokenListTest, SwapExchangesTextsOnlyAndTwiceRestores) {
-    resetTokenList();
+    list.resetTokenList();
     appendAll({"q0", ",", "1"});
-    TokenNode* a = findToken(1);
-    TokenNode* b = findToken(3);
+    TokenNode* a = list.findToken(1);
+    TokenNode* b = list.findToken(3);
     TokenNode* aNext = a->next;
     TokenNode* bPrev = b->prev;
 
-    swapTokenText(a, b);
+    list.swapTokenText(a, b);
     EXPECT_STREQ(a->text, "1");
     EXPECT_STREQ(b->text, "q0");
     EXPECT_EQ(a->pos, 1);
     EXPECT_EQ(b->pos, 3);
     EXPECT_EQ(a->next, aNext);
     EXPECT_EQ(b->prev, bPrev);
-    expectWellLinked(1, 3);
+    expectWellLinked(list, 1, 3);
 
-    swapTokenText(a, b);
+    list.swapTokenText(a, b);
     EXPECT_STREQ(a->text, "q0");
     EXPECT_STREQ(b->text, "1");
 }
 
 TEST_F(TokenListTest, SwapMovesFullLengthTexts) {
-    resetTokenList();
+    list.resetTokenList();
     std::string longText(255, 'L');
     appendAll({longText, ",", "s"});
-    swapTokenText(findToken(1), findToken(3));
-    EXPECT_EQ(std::string(findToken(3)->text), longText);
-    EXPECT_STREQ(findToken(1)->text, "s");
+    list.swapTokenText(list.findToken(1), list.findToken(3));
+    EXPECT_EQ(std::string(list.findToken(3)->text), longText);
+    EXPECT_STREQ(list.findToken(1)->text, "s");
 }
 
 TEST_F(TokenListTest, LookupByPosition) {
-    resetTokenList();
-    EXPECT_EQ(findToken(1), nullptr);
+    list.resetTokenList();
+    EXPECT_EQ(list.findToken(1), nullptr);
     appendAll({"a", "b", "c", "d"});
     struct Case {
         int32_t pos;
@@ -136,29 +135,102 @@ TEST_F(TokenListTest, LookupByPosition) {
     };
     for (Case c : {Case{-1, "a"}, Case{0, "a"}, Case{1, "a"}, Case{3, "c"}, Case{4, "d"},
                    Case{5, "d"}, Case{1000, "d"}}) {
-        TokenNode* n = findToken(c.pos);
+        TokenNode* n = list.findToken(c.pos);
         ASSERT_NE(n, nullptr) << c.pos;
         EXPECT_STREQ(n->text, c.text) << c.pos;
     }
 }
 
-TEST_F(TokenListTest, ReleaseLeavesNoList) {
-    resetTokenList();
+// A list made before any reset, or assigned from one, has no list: no sentinels, and
+// appends add nothing.
+TEST_F(TokenListTest, AssigningAListWithoutSentinelsLeavesNoList) {
+    EXPECT_EQ(list.head, nullptr);
+    list.appendToken("a");
+    EXPECT_EQ(list.tokenCount, 0);
+    EXPECT_EQ(list.findToken(1), nullptr);
+    EXPECT_EQ(list.findMarker(), 0);
+
+    list.resetTokenList();
     appendAll({"a", "b"});
-    releaseTokenList();
-    EXPECT_EQ(tokenList.head, nullptr);
-    EXPECT_EQ(tokenList.tail, nullptr);
+    list = TokenList();
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.tail, nullptr);
 }
 
 // Many lists in a row: the abandoned ones are released (the leak checker of the
 // sanitizer build fails the program otherwise).
 TEST_F(TokenListTest, RepeatedResetsReleaseAbandonedLists) {
-    for (int list = 0; list < 200; ++list) {
-        tokenList.tokenCount = 0;
-        resetTokenList();
-        for (int i = 0; i < 50; ++i) appendToken("cell");
+    for (int round = 0; round < 200; ++round) {
+        list.tokenCount = 0;
+        list.resetTokenList();
+        for (int i = 0; i < 50; ++i) list.appendToken("cell");
     }
-    expectWellLinked(1, 50);
+    expectWellLinked(list, 1, 50);
+}
+
+// Appends that move the nodes keep every link; a node's index names it in any copy.
+TEST_F(TokenListTest, ACopyIsAListOfItsOwn) {
+    list.resetTokenList();
+    for (int i = 0; i < 300; ++i) list.appendToken(std::to_string(i).c_str());
+    expectWellLinked(list, 1, 300);
+    list.setTokenText(list.findToken(7), "seven");
+
+    TokenList copy(list);
+    expectWellLinked(copy, 1, 300);
+    EXPECT_EQ(coretest::tokenTexts(copy), coretest::tokenTexts(list));
+    EXPECT_EQ(copy.tokenCount, list.tokenCount);
+    ASSERT_EQ(copy.changes.count, 1);
+    EXPECT_EQ(copy.changes.indexes[0], 7);
+    for (int32_t index : {0, 1, 150, 300, 301}) {
+        EXPECT_EQ(copy.indexOf(copy.nodeAt(index)), index) << index;
+        EXPECT_EQ(list.indexOf(list.nodeAt(index)), index) << index;
+        EXPECT_NE(copy.nodeAt(index), list.nodeAt(index)) << index;
+    }
+    EXPECT_EQ(copy.nodeAt(0), copy.head);
+    EXPECT_EQ(copy.nodeAt(301), copy.tail);
+    EXPECT_EQ(copy.nodeAt(150)->pos, 150);
+
+    copy.setTokenText(copy.findToken(1), "changed");
+    copy.appendToken("more");
+    EXPECT_STREQ(list.findToken(1)->text, "0");
+    EXPECT_EQ(list.size(), 300);
+    EXPECT_EQ(copy.size(), 301);
+
+    TokenList assigned;
+    assigned = copy;
+    expectWellLinked(assigned, 1, 301);
+    EXPECT_EQ(coretest::tokenTexts(assigned), coretest::tokenTexts(copy));
+    const TokenList& same = assigned;
+    assigned = same;
+    expectWellLinked(assigned, 1, 301);
+}
+
+// The marker is the later "/" of the last pair of adjacent "/" tokens; the head
+// sentinel never completes a pair.
+TEST_F(TokenListTest, TheMarkerIsTheLaterSlashOfTheLastPair) {
+    struct Case {
+        std::vector<std::string> tokens;
+        std::vector<int32_t> pairEnds;  // the positions for which endsMarker holds
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"/"}, {}},
+        {{"/", "/"}, {2}},
+        {{"a", "/", "b", "/"}, {}},
+        {{"a", "/", "/", "b", "/", "/", "c"}, {3, 6}},
+        {{"/", "/", "/"}, {2, 3}},
+    };
+    for (const Case& c : cases) {
+        list.tokenCount = 0;
+        list.resetTokenList();
+        appendAll(c.tokens);
+        const std::string name = "\"" + coretest::joinedTexts(list, 1) + "\"";
+        EXPECT_EQ(list.findMarker(), c.pairEnds.empty() ? 0 : c.pairEnds.back()) << name;
+        std::vector<int32_t> ends;
+        for (TokenNode* n = list.head; n != list.tail; n = n->next)
+            if (endsMarker(n)) ends.push_back(n->pos);
+        EXPECT_EQ(ends, c.pairEnds) << name;
+    }
 }
 
 // A text that ends with `count` copies of a double-byte character after `prefix`
@@ -193,15 +265,15 @@ std::vector<CutCase> cutCases() {
 }
 
 TEST_F(TokenListTest, AppendAndOverwriteCutAt255WithoutSplittingACharacter) {
-    resetTokenList();
-    appendToken("seed");
+    list.resetTokenList();
+    list.appendToken("seed");
     for (const CutCase& c : cutCases()) {
-        appendToken(c.text.c_str());
-        TokenNode* appended = tokenList.tail->prev;
+        list.appendToken(c.text.c_str());
+        TokenNode* appended = list.tail->prev;
         EXPECT_EQ(std::string(appended->text), c.text.substr(0, c.expectedLength)) << c.name;
 
-        TokenNode* first = tokenList.head->next;
-        setTokenText(first, c.text.c_str());
+        TokenNode* first = list.head->next;
+        list.setTokenText(first, c.text.c_str());
         EXPECT_EQ(std::string(first->text), c.text.substr(0, c.expectedLength)) << c.name;
     }
 }

@@ -13,9 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "headless/headless.h"
 #include "headless/scratch_dir.h"
-#include "interpreter/run_control.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
 
@@ -77,6 +75,17 @@ bool ansiIsCp932() {
     return cp932;
 }
 
+void endWindow() {
+    // The window's run ends with it, on its WM_DESTROY, before it is gone.
+    if (window != nullptr && IsWindow(window)) DestroyWindow(window);
+    window = nullptr;
+    // The destruction's quit message, and whatever else the test left queued.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message != WM_QUIT) DispatchMessageW(&message);
+    }
+}
+
 HWND freshWindow() {
     static bool registered = false;
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -84,21 +93,15 @@ HWND freshWindow() {
         EXPECT_TRUE(registerMainClass(instance));
         registered = true;
     }
-    // The last test's run ends before its window, which its repaint requests name.
-    quitRunControl();
-    if (window != nullptr && IsWindow(window)) DestroyWindow(window);
-    // The destruction's quit message, and whatever else the last test left queued.
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message != WM_QUIT) DispatchMessageW(&message);
-    }
-    headless::resetCoreForTests();
+    endWindow();
     std::memset(pathBuffer, 0, sizeof pathBuffer);
     window = createMainWindow(instance);
     return window;
 }
 
 HWND theWindow() { return window; }
+
+uint64_t shownSteps() { return runControl().shownSteps(); }
 
 std::string narrowLine() { return paintedTexts().narrowPage; }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -41,13 +42,20 @@ unsigned expectedCodePage();
 // their Japanese bytes are skipped (the first call says so); the wide checks run always.
 bool ansiIsCp932();
 
-// Ends the window of the test before (and its run), resets the core as at program
-// start and creates a new main window, so that every test starts from the same state
-// whatever ran before it.
+// Ends the window of the test before and creates a new main window, which makes a run
+// of its own, so that every test starts from the same state whatever ran before it.
 HWND freshWindow();
+
+// Destroys the main window of the test, which ends its run (a live interpreter thread
+// first), and handles what it left queued.
+void endWindow();
 
 // The main window of the current test.
 HWND theWindow();
+
+// The displays shown by the window's run so far, across loads; safe while its
+// interpreter thread runs.
+uint64_t shownSteps();
 
 // Handles the window's messages until condition holds or the deadline passes. One
 // message at a time: while a run goes on, a repaint is always pending.

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
+#include "interpreter/narration.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
 #include "gui_support.h"
@@ -45,7 +45,10 @@ protected:
             paths[i] = gui::fixture(("random_" + std::to_string(i)).c_str(), MACHINES[i]);
         }
     }
+    static void TearDownTestSuite() { gui::endWindow(); }
 };
+
+bool threadAlive() { return runControl().interpreterThreadAlive(); }
 
 }  // namespace
 
@@ -69,21 +72,30 @@ TEST_F(RandomCommands, EverySequenceEndsInAShownState) {
 
         // A stop leaves a live thread paused, and the window must come to show it.
         command(ID_BUTTON_STOP);
-        if (interpreterThreadAlive()) {
-            ASSERT_TRUE(pumpUntil([] { return buttonsAre(true, false, true) || !interpreterThreadAlive(); }))
+        if (threadAlive()) {
+            ASSERT_TRUE(pumpUntil([] { return buttonsAre(true, false, true) || !threadAlive(); }))
                 << "a live thread that never shows the pause";
         }
-        // With no thread left (it halted, or a stop before the first start left nothing
-        // to run until the next load) the next repaint shows the buttons of the mode.
-        if (!interpreterThreadAlive()) {
+        // With no thread left the buttons follow the run mode its texts handed over last:
+        // a run that halted shows the halt with every button disabled (a stop after it
+        // starts nothing); one that never ran since the load shows the load's pause.
+        if (!threadAlive()) {
             InvalidateRect(theWindow(), nullptr, FALSE);
-            ASSERT_TRUE(pumpUntil([] { return buttonsAre(true, false, true); }));
+            if (runControl().run().ended()) {
+                ASSERT_TRUE(pumpUntil([] {
+                    return gui::statusShows(STATUS_PART_NARRATION, gui::HALT) &&
+                           buttonsAre(false, false, false);
+                }));
+            } else {
+                ASSERT_EQ(runControl().run().displays(), 0u) << "a thread ended before the halt";
+                ASSERT_TRUE(pumpUntil([] { return buttonsAre(true, false, true); }));
+            }
         }
 
         // A load ends whatever ran and shows the new text, ready to start.
         drop(paths[seed % 3]);
-        ASSERT_FALSE(interpreterThreadAlive());
-        ASSERT_EQ(threadState.load(), THREAD_NONE);
+        ASSERT_FALSE(threadAlive());
+        ASSERT_EQ(runControl().threadState.load(), THREAD_NONE);
         ASSERT_TRUE(pumpUntil([] {
             return gui::statusShows(STATUS_PART_NARRATION, gui::TAPE_LOADED) &&
                    buttonsAre(true, false, true);

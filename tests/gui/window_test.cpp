@@ -20,7 +20,6 @@
 
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
 #include "shell/layout.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
@@ -48,6 +47,7 @@ using gui::makeDrop;
 using gui::narrowLine;
 using gui::pumpFor;
 using gui::pumpUntil;
+using gui::shownSteps;
 using gui::statusShows;
 using gui::statusText;
 using gui::statusTextW;
@@ -64,8 +64,12 @@ const char WALKING_MACHINE[] = "q0,1,R,q0//q0,1,1";
 const char ONE_WRITE_MACHINE[] = "q0,1,1,q1//q0,1";
 const char ENDLESS_MACHINE[] = "q0,1,1,q0//q0,1";
 
-bool pausedOnScreen() { return runMode == RUN_PAUSED && buttonsAre(true, false, true); }
-bool runningOnScreen() { return runMode == RUN_CONTINUOUS && buttonsAre(false, true, false); }
+bool pausedOnScreen() { return runControl().runMode == RUN_PAUSED && buttonsAre(true, false, true); }
+bool runningOnScreen() { return runControl().runMode == RUN_CONTINUOUS && buttonsAre(false, true, false); }
+
+// The window has painted display (counted since the load) and shows the pause. The
+// count of displays alone runs ahead of the paint, which may wait for the next frame.
+bool pausedAtDisplay(uint64_t display) { return paintedTexts().step == display && pausedOnScreen(); }
 
 bool menuGrayed(int id) {
     return (GetMenuState(GetMenu(theWindow()), id, MF_BYCOMMAND) & MF_GRAYED) != 0;
@@ -158,28 +162,28 @@ std::string firstBytes(const char* text) { return std::string(text).substr(0, 35
 // A machine paused after its first step, as the window shows it, to check later that
 // nothing of it changed: its thread, its buttons, its lines and its status texts.
 struct PausedMachine {
-    uint32_t steps = shownSteps;
+    uint64_t steps = shownSteps();
     std::string line = narrowLine();
     std::wstring narration = statusTextW(STATUS_PART_NARRATION);
     std::wstring machine = statusTextW(STATUS_PART_MACHINE);
 
     void expectKept() const {
         pumpFor(200);
-        EXPECT_TRUE(interpreterThreadAlive());
+        EXPECT_TRUE(runControl().interpreterThreadAlive());
         EXPECT_TRUE(pausedOnScreen());
-        EXPECT_EQ(shownSteps, steps);
+        EXPECT_EQ(shownSteps(), steps);
         EXPECT_EQ(narrowLine(), line);
         EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), narration);
         EXPECT_EQ(statusTextW(STATUS_PART_MACHINE), machine);
     }
 };
 
-// Every test starts with a new main window over a core as at program start, whatever
-// ran before it.
+// Every test starts with a new main window, with a run of its own, whatever ran before
+// it; its window and run end with the test.
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(gui::freshWindow(), nullptr); }
-    void TearDown() override { quitRunControl(); }
+    void TearDown() override { gui::endWindow(); }
 };
 
 }  // namespace
@@ -188,7 +192,12 @@ TEST_F(MainWindow, StartsWithNothingLoaded) {
     EXPECT_EQ(GetACP(), gui::expectedCodePage());
     HWND w = theWindow();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(mainWindow, &mainWindowDisplay());
+    // The window's run is a fresh one: nothing loaded, shown or running.
+    EXPECT_EQ(shownSteps(), 0u);
+    EXPECT_FALSE(runControl().interpreterThreadAlive());
+    EXPECT_EQ(runControl().threadState.load(), THREAD_NONE);
+    EXPECT_EQ(runControl().runMode.load(), RUN_STEP);
+    EXPECT_EQ(runControl().run().phase, PHASE_NO_INPUT);
     EXPECT_EQ(FindWindowA("tapewright", "tapewright"), w);
     EXPECT_EQ(FindWindowW(L"tapewright", L"tapewright"), w);
     EXPECT_EQ(windowTextW(w), L"tapewright");
@@ -207,7 +216,7 @@ TEST_F(MainWindow, StartsWithNothingLoaded) {
     EXPECT_FALSE(menuGrayed(IDM_SPEED_HIGH));
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
     EXPECT_FALSE(menuGrayed(IDM_SPEED_LOW));
-    EXPECT_EQ(stepDelayMs.load(), 100);
+    EXPECT_EQ(runControl().stepDelayMs.load(), 100);
 }
 
 TEST_F(MainWindow, HasTheLayoutMenuAndStatusParts) {
@@ -351,15 +360,16 @@ TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
             EXPECT_EQ(chosenPath(), gui::narrowFromWide(row.first));
         }
         EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
-        EXPECT_EQ(runMode.load(), RUN_PAUSED);
-        EXPECT_EQ(phase.load(), PHASE_TAPE_LOADED);
-        EXPECT_EQ(threadState.load(), THREAD_NONE);
-        EXPECT_FALSE(interpreterThreadAlive());
+        EXPECT_EQ(runControl().runMode.load(), RUN_PAUSED);
+        EXPECT_EQ(runControl().threadState.load(), THREAD_NONE);
+        ASSERT_FALSE(runControl().interpreterThreadAlive());
+        EXPECT_EQ(runControl().run().phase, PHASE_TAPE_LOADED);
         // The drop has been released.
         EXPECT_EQ(GlobalSize(drop), 0u);
         // The next row's load must be seen as a load.
+        const uint64_t before = shownSteps();
         ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-        ASSERT_TRUE(pumpUntil([] { return shownSteps > 0 && pausedOnScreen(); }));
+        ASSERT_TRUE(pumpUntil([&] { return shownSteps() > before && pausedAtDisplay(1); }));
     }
 }
 
@@ -368,7 +378,7 @@ TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
 TEST_F(MainWindow, ADroppedPathLongerThanTheBufferChangesNothing) {
     std::wstring path = fixtureW(L"テープ.txt", LONG_MACHINE);
     dropAndWaitW(path);
-    const uint32_t steps = shownSteps;
+    const uint64_t steps = shownSteps();
     std::atomic<bool> handled{false};
     std::atomic<bool> boxSeen{false};
     // Watches for a box until the drop has been handled, and closes any that comes.
@@ -387,7 +397,7 @@ TEST_F(MainWindow, ADroppedPathLongerThanTheBufferChangesNothing) {
     EXPECT_TRUE(user.succeeded());
     EXPECT_FALSE(boxSeen);
     EXPECT_EQ(chosenPathW(), path);
-    EXPECT_EQ(shownSteps, steps);
+    EXPECT_EQ(shownSteps(), steps);
     EXPECT_TRUE(loadedOnScreen());
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
 }
@@ -482,7 +492,7 @@ const UnreadableFile UNREADABLE_FILES[] = {
 TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([] { return shownSteps > 0 && pausedOnScreen(); }));
+    ASSERT_TRUE(pumpUntil([] { return shownSteps() > 0 && pausedAtDisplay(1); }));
     const PausedMachine before;
     ASSERT_NE(before.narration, TAPE_LOADED.utf16);
 
@@ -543,34 +553,35 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
 TEST_F(MainWindow, StepStartAndStopDriveTheRun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
 
-    uint32_t before = shownSteps;
+    uint64_t before = shownSteps();
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([&] { return shownSteps > before && pausedOnScreen(); }));
-    EXPECT_EQ(shownSteps, before + 1);
-    EXPECT_EQ(phase.load(), PHASE_HEAD_TO_END);
-    EXPECT_TRUE(interpreterThreadAlive());
+    ASSERT_TRUE(pumpUntil([&] { return shownSteps() > before && pausedAtDisplay(1); }));
+    EXPECT_EQ(shownSteps(), before + 1);
+    // The run is the live thread's to read: its phase is taken from the paint.
+    EXPECT_EQ(paintedTexts().phase, PHASE_HEAD_TO_END);
+    EXPECT_TRUE(runControl().interpreterThreadAlive());
 
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil(runningOnScreen));
-    uint32_t running = shownSteps;
-    ASSERT_TRUE(pumpUntil([&] { return shownSteps > running + 2; }));
+    uint64_t running = shownSteps();
+    ASSERT_TRUE(pumpUntil([&] { return shownSteps() > running + 2; }));
 
     // Only the low word of the parameter is the command; a notification code is ignored.
     ASSERT_EQ(SendMessageW(theWindow(), WM_COMMAND, MAKEWPARAM(ID_BUTTON_STOP, BN_CLICKED), 0), 0);
     ASSERT_TRUE(pumpUntil(pausedOnScreen));
-    uint32_t paused = shownSteps;
+    uint64_t paused = shownSteps();
     std::string narration = statusText(STATUS_PART_NARRATION);
     std::wstring wideNarration = statusTextW(STATUS_PART_NARRATION);
     pumpFor(400);
-    EXPECT_EQ(shownSteps, paused);
+    EXPECT_EQ(shownSteps(), paused);
     EXPECT_EQ(statusText(STATUS_PART_NARRATION), narration);
     EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), wideNarration);
 
     // A step from the pause shows exactly one more step and pauses again.
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([&] { return shownSteps > paused && pausedOnScreen(); }));
+    ASSERT_TRUE(pumpUntil([&] { return shownSteps() > paused && pausedOnScreen(); }));
     pumpFor(300);
-    EXPECT_EQ(shownSteps, paused + 1);
+    EXPECT_EQ(shownSteps(), paused + 1);
 }
 
 // At UltraHigh a stop lands at any point of a step, also between the step's repaint
@@ -580,10 +591,10 @@ TEST_F(MainWindow, StopAtUltraHighAlwaysShowsThePause) {
     setSpeed(IDM_SPEED_ULTRAHIGH);
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
-        uint32_t before = shownSteps;
+        uint64_t before = shownSteps();
         ASSERT_EQ(command(ID_BUTTON_START), 0);
         // Running for real: the paused thread has noticed the start.
-        ASSERT_TRUE(pumpUntil([&] { return runningOnScreen() && shownSteps > before + 5; }));
+        ASSERT_TRUE(pumpUntil([&] { return runningOnScreen() && shownSteps() > before + 5; }));
         ASSERT_EQ(command(ID_BUTTON_STOP), 0);
         ASSERT_TRUE(pumpUntil(pausedOnScreen, 5000));
     }
@@ -596,14 +607,15 @@ TEST_F(MainWindow, RunsToTheHalt) {
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil([] {
         return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
-               !interpreterThreadAlive();
-    })) << "phase " << phase << " mode " << runMode << " thread " << interpreterThreadAlive()
-        << " steps " << shownSteps << " line " << wideLine() << " halt shown "
+               !runControl().interpreterThreadAlive();
+    })) << "painted phase " << paintedTexts().phase << " mode " << runControl().runMode.load()
+        << " thread " << runControl().interpreterThreadAlive() << " steps " << shownSteps()
+        << " line " << wideLine() << " halt shown "
         << statusShows(STATUS_PART_NARRATION, HALT).message() << " buttons off "
         << buttonsAre(false, false, false) << " invalid " << GetUpdateRect(theWindow(), nullptr, FALSE);
-    EXPECT_EQ(runMode.load(), RUN_STEP);
-    EXPECT_EQ(threadState.load(), THREAD_BUILT);
-    EXPECT_EQ(phase.load(), PHASE_HALT);
+    EXPECT_EQ(runControl().runMode.load(), RUN_STEP);
+    EXPECT_EQ(runControl().threadState.load(), THREAD_BUILT);
+    EXPECT_EQ(runControl().run().phase, PHASE_HALT);
     // The lines show the last step, with the halted token in brackets.
     EXPECT_NE(wideLine().find(']'), std::string::npos);
     setSpeed(IDM_SPEED_NORMAL);
@@ -612,19 +624,25 @@ TEST_F(MainWindow, RunsToTheHalt) {
 TEST_F(MainWindow, HaltInSingleStepWaitsForTheNextStep) {
     dropAndWait(fixture("one_write", ONE_WRITE_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
-    for (int steps = 0; phase != PHASE_HALT; ++steps) {
-        ASSERT_LT(steps, 2000) << "no halt";
-        uint32_t before = shownSteps;
+    // The run is the live thread's to read: the phase is taken from each display's paint.
+    for (uint64_t steps = 0; paintedTexts().phase != PHASE_HALT; ++steps) {
+        ASSERT_LT(steps, 2000u) << "no halt";
+        uint64_t before = shownSteps();
         ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-        ASSERT_TRUE(pumpUntil([&] { return shownSteps > before && runMode == RUN_PAUSED; }));
+        ASSERT_TRUE(pumpUntil([&] {
+            return shownSteps() > before && paintedTexts().step == steps + 1 &&
+                   runControl().runMode == RUN_PAUSED;
+        }));
     }
     ASSERT_TRUE(pumpUntil([] { return statusShows(STATUS_PART_NARRATION, HALT) && pausedOnScreen(); }));
     pumpFor(200);
-    EXPECT_TRUE(interpreterThreadAlive());
+    EXPECT_TRUE(runControl().interpreterThreadAlive());
     EXPECT_TRUE(pausedOnScreen());
 
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([] { return buttonsAre(false, false, false) && !interpreterThreadAlive(); }));
+    ASSERT_TRUE(pumpUntil([] {
+        return buttonsAre(false, false, false) && !runControl().interpreterThreadAlive();
+    }));
     EXPECT_TRUE(statusShows(STATUS_PART_NARRATION, HALT));
     setSpeed(IDM_SPEED_NORMAL);
 }
@@ -637,12 +655,12 @@ TEST_F(MainWindow, LoadDuringARunEndsTheOldRun) {
     std::string next = fixture("long", LONG_MACHINE);
     gui::postDrop({next});
     ASSERT_TRUE(pumpUntil([&] { return chosenPath() == next && loadedOnScreen(); }));
-    EXPECT_FALSE(interpreterThreadAlive());
-    EXPECT_EQ(threadState.load(), THREAD_NONE);
+    EXPECT_FALSE(runControl().interpreterThreadAlive());
+    EXPECT_EQ(runControl().threadState.load(), THREAD_NONE);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
-    uint32_t after = shownSteps;
+    uint64_t after = shownSteps();
     pumpFor(300);
-    EXPECT_EQ(shownSteps, after);
+    EXPECT_EQ(shownSteps(), after);
     EXPECT_TRUE(loadedOnScreen());
 }
 
@@ -664,7 +682,7 @@ TEST_F(MainWindow, SpeedCommandsGrayTheirItemAndSetTheDelay) {
             EXPECT_EQ(menuGrayed(other.command), other.command == row.command) << other.command;
         EXPECT_EQ(statusText(STATUS_PART_SPEED), row.text);
         EXPECT_EQ(statusTextW(STATUS_PART_SPEED), row.wide);
-        EXPECT_EQ(stepDelayMs.load(), row.delay);
+        EXPECT_EQ(runControl().stepDelayMs.load(), row.delay);
     }
 }
 
@@ -674,13 +692,13 @@ TEST_F(MainWindow, TheDelayChangesDuringARun) {
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil(runningOnScreen));
     // At 200 ms a step, one second holds at most six steps, however slow the machine.
-    uint32_t slowStart = shownSteps;
+    uint64_t slowStart = shownSteps();
     pumpFor(1000);
-    EXPECT_LE(shownSteps - slowStart, 6u);
+    EXPECT_LE(shownSteps() - slowStart, 6u);
 
     setSpeed(IDM_SPEED_ULTRAHIGH);
-    uint32_t fastStart = shownSteps;
-    EXPECT_TRUE(pumpUntil([&] { return shownSteps - fastStart > 50; }, 5000));
+    uint64_t fastStart = shownSteps();
+    EXPECT_TRUE(pumpUntil([&] { return shownSteps() - fastStart > 50; }, 5000));
 
     ASSERT_EQ(command(ID_BUTTON_STOP), 0);
     ASSERT_TRUE(pumpUntil(pausedOnScreen));
@@ -689,17 +707,17 @@ TEST_F(MainWindow, TheDelayChangesDuringARun) {
 
 TEST_F(MainWindow, UnknownCommandsDoNothing) {
     dropAndWait(fixture("walking", WALKING_MACHINE));
-    uint32_t steps = shownSteps;
+    uint64_t steps = shownSteps();
     for (int id : {0, 40004, 40009, 126, 2, 65535}) {
         EXPECT_EQ(command(id), 0) << id;
     }
     pumpFor(300);
-    EXPECT_EQ(shownSteps, steps);
+    EXPECT_EQ(shownSteps(), steps);
     EXPECT_TRUE(loadedOnScreen());
-    EXPECT_EQ(threadState.load(), THREAD_NONE);
+    EXPECT_EQ(runControl().threadState.load(), THREAD_NONE);
     EXPECT_EQ(statusText(STATUS_PART_SPEED), "speed:Normal");
     EXPECT_EQ(statusTextW(STATUS_PART_SPEED), L"speed:Normal");
-    EXPECT_EQ(stepDelayMs.load(), 100);
+    EXPECT_EQ(runControl().stepDelayMs.load(), 100);
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
 }
 
@@ -741,7 +759,7 @@ TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         dropAndWaitW(row.path);
-        uint32_t steps = shownSteps;
+        uint64_t steps = shownSteps();
         std::wstring initialName;
         std::wstring filter;
         std::string ansiName;
@@ -780,7 +798,7 @@ TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
         }
         EXPECT_EQ(chosenPathW(), row.path);
         pumpFor(200);
-        EXPECT_EQ(shownSteps, steps);
+        EXPECT_EQ(shownSteps(), steps);
         EXPECT_TRUE(loadedOnScreen());
     }
 }
@@ -831,7 +849,7 @@ TEST_F(MainWindow, ALongTypedPathInTheDialogChangesNothing) {
     std::wstring path = fixtureW(L"テープ.txt", ENDLESS_MACHINE);
     dropAndWaitW(path);
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([] { return shownSteps > 0 && pausedOnScreen(); }));
+    ASSERT_TRUE(pumpUntil([] { return shownSteps() > 0 && pausedAtDisplay(1); }));
     const PausedMachine before;
 
     // Folders of Latin and Japanese names under the temporary folder, none of which
@@ -1004,7 +1022,7 @@ TEST_F(MainWindow, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil([] {
         return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
-               !interpreterThreadAlive();
+               !runControl().interpreterThreadAlive();
     }));
     pumpFor(200);
     for (int id : {ID_BUTTON_START, ID_BUTTON_STOP, ID_BUTTON_STEP}) {
@@ -1013,7 +1031,7 @@ TEST_F(MainWindow, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
         EXPECT_EQ(button.dark, 0) << id << " is drawn disabled";
     }
     EXPECT_TRUE(screenPixels(control(ID_STATUS)).drawn());
-    EXPECT_EQ(phase.load(), PHASE_HALT);
+    EXPECT_EQ(runControl().run().phase, PHASE_HALT);
     setSpeed(IDM_SPEED_NORMAL);
 }
 
@@ -1028,8 +1046,8 @@ TEST_F(MainWindow, ExitDuringARunEndsTheLoop) {
     EXPECT_EQ(runLoopWithWatchdog(), 0);
     // The exit command leaves the window in place; the thread still runs until quit.
     EXPECT_TRUE(IsWindow(theWindow()));
-    quitRunControl();
-    EXPECT_FALSE(interpreterThreadAlive());
+    runControl().quit();
+    EXPECT_FALSE(runControl().interpreterThreadAlive());
     setSpeed(IDM_SPEED_NORMAL);
 }
 

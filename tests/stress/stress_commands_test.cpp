@@ -13,62 +13,62 @@ TEST_F(StressLoads, RandomCommandsAroundLoads) {
     const unsigned seed = 20240605;
     std::mt19937 random(seed);
     const int rounds = stressRounds(6000);
-    Watchdog watchdog(30s);
+    Watchdog watchdog(control, 30s);
     LoadStats loads[4];  // by the situation before the load
     const char* situations[] = {"load, no thread alive", "load while running", "load while paused",
                                 "load with a single step pending"};
     int32_t maxDelay = 0;   // the longest delay since the last load
 
     std::size_t file = 0;
-    timedLoad(window, machines.paths[file], 0, loads[0]);
+    timedLoad(session, machines.paths[file], 0, loads[0]);
     for (int round = 0; round < rounds && !HasFatalFailure(); ++round) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
         int op = static_cast<int>(random() % 100);
         if (op < 20) {
             watchdog.progress("start");
-            bool paused = interpreterThreadAlive() && runMode.load() == RUN_PAUSED &&
-                          threadState.load() == THREAD_BUILT;
-            uint32_t before = shownSteps.load();
-            startCommand();
+            bool paused = control.interpreterThreadAlive() && control.runMode.load() == RUN_PAUSED &&
+                          control.threadState.load() == THREAD_BUILT;
+            uint64_t before = control.shownSteps();
+            control.startCommand();
             if (paused) {
-                ASSERT_TRUE(window.waitFor([&] { return shownSteps.load() != before || !interpreterThreadAlive(); },
+                ASSERT_TRUE(window.waitFor([&] { return control.shownSteps() != before || !control.interpreterThreadAlive(); },
                                            10s))
                     << "a paused run ignored start";
             }
         } else if (op < 32) {
             watchdog.progress("stop");
-            stopCommand();
+            control.stopCommand();
         } else if (op < 50) {
             watchdog.progress("step");
-            stepCommand();
+            control.stepCommand();
         } else if (op < 55) {
             watchdog.progress("speed");
             int32_t delay = (random() % 8 == 0) ? 50 : 0;
-            stepDelayMs = delay;
+            control.stepDelayMs = delay;
             maxDelay = std::max(maxDelay, delay);
         } else if (op < 70) {
             watchdog.progress("wait for displays");
-            uint32_t target = shownSteps.load() + 1 + random() % 20;
-            window.waitFor([&] { return static_cast<int32_t>(shownSteps.load() - target) >= 0 ||
-                                        runMode.load() != RUN_CONTINUOUS || !interpreterThreadAlive(); },
+            uint64_t target = control.shownSteps() + 1 + random() % 20;
+            window.waitFor([&] { return control.shownSteps() >= target ||
+                                        control.runMode.load() != RUN_CONTINUOUS || !control.interpreterThreadAlive(); },
                            2s);
         } else if (op < 73) {
             watchdog.progress("wait for the end of a run");
-            if (file == 2 && runMode.load() == RUN_CONTINUOUS && stepDelayMs.load() == 0) {
-                ASSERT_TRUE(window.waitFor([] { return !interpreterThreadAlive(); }, 20s));
-                ASSERT_EQ(runMode.load(), RUN_STEP);
-                ASSERT_EQ(phase.load(), PHASE_HALT);
+            if (file == 2 && control.runMode.load() == RUN_CONTINUOUS && control.stepDelayMs.load() == 0) {
+                ASSERT_TRUE(window.waitFor([&] { return !control.interpreterThreadAlive(); }, 20s));
+                ASSERT_EQ(control.runMode.load(), RUN_STEP);
+                ASSERT_EQ(control.run().phase, PHASE_HALT);
             }
         } else {
             watchdog.progress("load");
             int situation = 0;
-            if (interpreterThreadAlive()) {
-                int32_t mode = runMode.load();
+            if (control.interpreterThreadAlive()) {
+                int32_t mode = control.runMode.load();
                 situation = mode == RUN_CONTINUOUS ? 1 : mode == RUN_PAUSED ? 2 : 3;
             }
             file = (file + 1 + random() % 2) % machines.paths.size();
-            timedLoad(window, machines.paths[file], std::max(maxDelay, stepDelayMs.load()), loads[situation]);
-            maxDelay = stepDelayMs.load();
+            timedLoad(session, machines.paths[file], std::max(maxDelay, control.stepDelayMs.load()), loads[situation]);
+            maxDelay = control.stepDelayMs.load();
         }
     }
     for (int i = 0; i < 4; ++i) printStats(situations[i], loads[i]);

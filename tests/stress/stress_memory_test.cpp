@@ -25,7 +25,7 @@ long residentBytes() {
 TEST_F(StressLoads, LoadsKeepMemoryFlat) {
     std::mt19937 random(7);
     const int loads = stressRounds(10000);
-    Watchdog watchdog(30s);
+    Watchdog watchdog(control, 30s);
     LoadStats stats;
     [[maybe_unused]] long residentAt100 = -1;
     for (int i = 0; i < loads && !HasFatalFailure(); ++i) {
@@ -33,26 +33,26 @@ TEST_F(StressLoads, LoadsKeepMemoryFlat) {
         const std::string& path = machines.paths[i % 2];  // forever.txt, long.txt
         if (situation < 40) {
             watchdog.progress("load after start");
-            startCommand();
+            control.startCommand();
         } else if (situation < 60) {
             watchdog.progress("load while paused");
-            stepCommand();
-            ASSERT_TRUE(window.waitFor([] { return runMode.load() == RUN_PAUSED && shownSteps.load() > 0; }, 10s));
+            control.stepCommand();
+            ASSERT_TRUE(window.waitFor([&] { return control.runMode.load() == RUN_PAUSED && control.shownSteps() > 0; }, 10s));
         } else if (situation < 70) {
             watchdog.progress("load with a step pending");
-            stepCommand();
-            ASSERT_TRUE(window.waitFor([] { return runMode.load() == RUN_PAUSED; }, 10s));
-            stepCommand();
+            control.stepCommand();
+            ASSERT_TRUE(window.waitFor([&] { return control.runMode.load() == RUN_PAUSED; }, 10s));
+            control.stepCommand();
         } else if (situation == 70 && random() % 2 == 0) {
             watchdog.progress("load after a halt");
-            ASSERT_TRUE(headless::loadFile(machines.paths[2].c_str()));
-            startCommand();
-            ASSERT_TRUE(window.waitFor([] { return !interpreterThreadAlive(); }, 20s));
-            ASSERT_EQ(phase.load(), PHASE_HALT);
+            ASSERT_TRUE(headless::loadFile(control, machines.paths[2].c_str()));
+            control.startCommand();
+            ASSERT_TRUE(window.waitFor([&] { return !control.interpreterThreadAlive(); }, 20s));
+            ASSERT_EQ(control.run().phase, PHASE_HALT);
         } else {
             watchdog.progress("load, no thread");
         }
-        timedLoad(window, path, 0, stats);
+        timedLoad(session, path, 0, stats);
         if (i + 1 == 100) {
 #ifdef __linux__
             residentAt100 = residentBytes();

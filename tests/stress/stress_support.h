@@ -18,10 +18,8 @@
 #include "headless/headless.h"
 #include "headless/recorder.h"
 #include "headless/scratch_dir.h"
-#include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
 
@@ -60,16 +58,24 @@ inline int stressRounds(int full) {
 #endif
 }
 
-// The window: counts the displayed steps and lets the test wait for a condition.
+// The window: counts the displays and lets the test wait for a condition.
 struct Window : headless::Recorder {
     Window() { setKeepSteps(false); }
+};
+
+// A run control shown by such a window.
+struct WindowedRun {
+    WindowedRun() { window.watch(control); }
+    Window window;
+    RunControl control{window};
 };
 
 // Aborts the process, with the last thing it was doing, when the test stops making
 // progress: a deadlock then fails fast and says where.
 class Watchdog {
 public:
-    explicit Watchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { watch(); }) {}
+    Watchdog(const RunControl& control, std::chrono::seconds limit)
+        : control_(control), limit_(limit), thread_([this] { watch(); }) {}
     ~Watchdog() {
         done_ = true;
         thread_.join();
@@ -90,13 +96,14 @@ private:
                 last = Clock::now();
             } else if (Clock::now() - last > limit_) {
                 std::fprintf(stderr, "no progress for %lld s after: %s (runMode %d, threadState %d, alive %d)\n",
-                             static_cast<long long>(limit_.count()), what_.load(), runMode.load(),
-                             threadState.load(), interpreterThreadAlive() ? 1 : 0);
+                             static_cast<long long>(limit_.count()), what_.load(), control_.runMode.load(),
+                             control_.threadState.load(), control_.interpreterThreadAlive() ? 1 : 0);
                 std::abort();
             }
         }
     }
 
+    const RunControl& control_;
     std::chrono::seconds limit_;
     std::atomic<uint64_t> ticks_{0};
     std::atomic<const char*> what_{"start"};
@@ -121,8 +128,8 @@ struct Machines {
     };
 };
 
-// Worst time a load may take to end the old thread: one displayed step (the delay and
-// the rendering), the time a pause takes to notice, and the run's fixed pause if the
+// Worst time a load may take to end the old thread: one display (the delay and the
+// rendering), the time a pause takes to notice, and the run's fixed pause if the
 // thread is in it; plus a margin for the scheduler, wide under sanitizers and Wine.
 inline double loadBoundMs(int32_t delayMs) {
     double margin = underSanitizer() ? 1500.0 : 400.0;
@@ -139,22 +146,23 @@ struct LoadStats {
 };
 
 // One load, timed, with the state every load must leave.
-inline void timedLoad(Window& window, const std::string& path, int32_t maxDelayMs, LoadStats& stats) {
+inline void timedLoad(WindowedRun& session, const std::string& path, int32_t maxDelayMs, LoadStats& stats) {
+    RunControl& control = session.control;
     auto start = Clock::now();
-    ASSERT_TRUE(headless::loadFile(path.c_str()));
+    ASSERT_TRUE(headless::loadFile(control, path.c_str()));
     double ms = msSince(start);
     stats.count++;
     stats.totalMs += ms;
     stats.worstMs = std::max(stats.worstMs, ms);
     ASSERT_LE(ms, loadBoundMs(maxDelayMs)) << "load of " << path;
-    ASSERT_FALSE(interpreterThreadAlive());
-    ASSERT_EQ(threadState.load(), THREAD_NONE);
-    ASSERT_EQ(runMode.load(), RUN_PAUSED);
-    ASSERT_EQ(exitRequest.load(), 0);
-    ASSERT_EQ(tokenList.tokenCount.load(), 0);
-    ASSERT_EQ(phase.load(), PHASE_TAPE_LOADED);
-    ShownTexts shown = window.lastTexts();
-    ASSERT_EQ(std::string(shown.narrowPage), std::string(programText, 35).c_str());
+    ASSERT_FALSE(control.interpreterThreadAlive());
+    ASSERT_EQ(control.threadState.load(), THREAD_NONE);
+    ASSERT_EQ(control.runMode.load(), RUN_PAUSED);
+    ASSERT_EQ(control.exitRequest.load(), 0);
+    ASSERT_EQ(control.run().tokenList.tokenCount, 0);
+    ASSERT_EQ(control.run().phase, PHASE_TAPE_LOADED);
+    ShownTexts shown = session.window.lastTexts();
+    ASSERT_EQ(std::string(shown.narrowPage), std::string(control.run().programText.text, 35).c_str());
     ASSERT_STREQ(shown.widePage, " ");
 }
 
@@ -166,14 +174,11 @@ inline void printStats(const char* what, const LoadStats& stats) {
 
 class StressLoads : public ::testing::Test {
 protected:
-    void SetUp() override {
-        headless::resetCoreForTests();
-        mainWindow = &window;
-        stepDelayMs = 0;
-    }
-    void TearDown() override { headless::resetCoreForTests(); }
+    void SetUp() override { control.stepDelayMs = 0; }
 
-    Window window;
+    WindowedRun session;
+    Window& window = session.window;
+    RunControl& control = session.control;
     Machines machines;
 };
 

@@ -1,21 +1,15 @@
-// Helpers shared by the core tests: the start state, list views, waits and expected
-// display sequences.
+// Helpers shared by the core tests: lists, runs, waits and expected display sequences.
 #include "support/test_support.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <sstream>
 #include <thread>
 
-#include "headless/headless.h"
-#include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
-#include "interpreter/run_control.h"
-#include "interpreter/step_display.h"
-#include "machine/program_text.h"
-#include "machine/token_list.h"
+#include "interpreter/shown_texts.h"
 
 namespace coretest {
 
@@ -23,34 +17,58 @@ std::string fixturePath(const std::string& name) {
     return std::string(TAPEWRIGHT_CORE_FIXTURES) + "/" + name;
 }
 
-std::string programTextBytes() { return std::string(programText, PROGRAM_TEXT_SIZE); }
-
-void resetCoreState() {
-    headless::resetCoreForTests();
-    runMode = RUN_PAUSED;
-    stepDelayMs = 0;
+std::string programTextBytes(const ProgramText& programText) {
+    return std::string(programText.text, PROGRAM_TEXT_SIZE);
 }
 
-std::vector<std::string> tokenTexts() {
+std::vector<std::string> tokenTexts(const TokenList& list) {
     std::vector<std::string> texts;
-    if (!tokenList.head) return texts;
-    for (TokenNode* n = tokenList.head->next; n && n != tokenList.tail; n = n->next)
-        texts.emplace_back(n->text);
+    if (!list.head) return texts;
+    for (TokenNode* n = list.head->next; n && n != list.tail; n = n->next) texts.emplace_back(n->text);
     return texts;
 }
 
-std::string joinedTexts(int32_t fromPos) {
+std::string joinedTexts(const TokenList& list, int32_t fromPos) {
     std::string joined;
-    if (!tokenList.head) return joined;
-    for (TokenNode* n = tokenList.head->next; n && n != tokenList.tail; n = n->next)
+    if (!list.head) return joined;
+    for (TokenNode* n = list.head->next; n && n != list.tail; n = n->next)
         if (n->pos >= fromPos) joined += n->text;
     return joined;
 }
 
-void buildListFromText(const std::string& bytes) {
-    tokenList.tokenCount = 0;
-    loadProgramText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    tokenizeProgramText();
+TokenList listFromText(const std::string& bytes) {
+    ProgramText programText;
+    loadProgramText(programText, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    TokenList list;
+    tokenizeProgramText(programText, list);
+    return list;
+}
+
+TokenList listOf(const std::vector<std::string>& texts) {
+    TokenList list;
+    list.resetTokenList();
+    for (const std::string& t : texts) list.appendToken(t.c_str());
+    return list;
+}
+
+void load(Run& run, const std::string& bytes) {
+    run.load(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+void useList(Run& run, const TokenList& list) {
+    run.buildList();
+    run.tokenList = list;
+}
+
+std::vector<ShownStep> advanceToEnd(Run& run, size_t limit) {
+    std::vector<ShownStep> shown;
+    ShownTexts texts = startupTexts();
+    while (!run.ended() && shown.size() < limit) {
+        run.advance();
+        takeDisplayTexts(run, texts);
+        shown.push_back(ShownStep{texts.phase, texts.pos, texts.stateText, texts.valueText});
+    }
+    return shown;
 }
 
 std::string narrowPageOf(Recorder& recorder) { return recorder.lastTexts().narrowPage; }
@@ -75,6 +93,15 @@ void runBounded(const std::function<void()>& action, const char* what,
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     worker.join();
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 Expected& Expected::range(int32_t phaseCode, int32_t from, int32_t to) {

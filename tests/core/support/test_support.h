@@ -1,14 +1,19 @@
-// Helpers shared by the core tests: the start state, token list views, the pages a
-// paint would show, deadline waits, and expected display sequences.
+// Helpers shared by the core tests: a fresh recorded run control, token list views, lists
+// built from texts or by hand, a run advanced to its end, the pages a paint would show,
+// deadline waits, and expected display sequences.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "headless/recorder.h"
+#include "interpreter/run.h"
+#include "machine/program_text.h"
+#include "machine/token_list.h"
 
 namespace coretest {
 
@@ -18,19 +23,39 @@ using headless::ShownStep;
 // The path of a file under tests/core/fixtures.
 std::string fixturePath(const std::string& name);
 
-// All 1000 bytes of programText.
-std::string programTextBytes();
+// All 1000 bytes of a program text.
+std::string programTextBytes(const ProgramText& programText);
 
-// Every module as at program start, then what the core tests assume: run mode
-// RUN_PAUSED and no delay.
-void resetCoreState();
+// A run control shown by a recorder, as the core tests assume it: run mode RUN_PAUSED
+// and no delay.
+struct TestRun : headless::RecordedRun {
+    TestRun() {
+        control.runMode = RUN_PAUSED;
+        control.stepDelayMs = 0;
+    }
+};
 
-// The texts of the current list in order, and of the tokens from position from on.
-std::vector<std::string> tokenTexts();
-std::string joinedTexts(int32_t fromPos);
+// The texts of a list in order, and of its tokens from position from on.
+std::vector<std::string> tokenTexts(const TokenList& list);
+std::string joinedTexts(const TokenList& list, int32_t fromPos);
 
-// Loads bytes as a program file's and builds their list, as the first start does.
-void buildListFromText(const std::string& bytes);
+// The list of bytes loaded as a program file's and tokenized, as the first start builds it.
+TokenList listFromText(const std::string& bytes);
+
+// A list of exactly these tokens, numbered from 1: no text tokenizes to it, as the
+// tokenizer always adds the blank cells and cuts a text at 999 bytes.
+TokenList listOf(const std::vector<std::string>& texts);
+
+// The load of a run for bytes that a file would hold.
+void load(Run& run, const std::string& bytes);
+
+// Builds run's list and puts list in its place, for a run over a list of listOf.
+void useList(Run& run, const TokenList& list);
+
+// Advances run until it ends or limit displays were shown, and records every display
+// with the texts a paint would take from it.
+std::vector<ShownStep> advanceToEnd(Run& run,
+                                    size_t limit = std::numeric_limits<size_t>::max());
 
 // The pages and texts of the last paint the recorder took.
 std::string narrowPageOf(Recorder& recorder);
@@ -40,6 +65,11 @@ std::string widePageOf(Recorder& recorder);
 // ends the test program, as a hung core cannot be recovered from.
 void runBounded(const std::function<void()>& action, const char* what,
                 std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+// Tests condition every millisecond until it holds; false when the deadline passed
+// first. For waits that no recorder sees.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
 // Expected display sequences, built stage by stage from the displays that each stage
 // of a run makes (a sweep, a search, a rule that does not match, a move, ...).

@@ -1,0 +1,25 @@
+// The pace of a run on its interpreter thread: the delay before each display. At a zero
+// delay nothing waits; the processor is yielded about once a millisecond, and as often
+// the texts of a display are due to be handed to a paint that is still pending.
+#pragma once
+
+#include <cstdint>
+
+class Pacing {
+public:
+    // Waits the delay before a display (delayMs, from the speed menu). True when, at a
+    // zero delay, the display's texts should be handed over even though a paint is
+    // pending, so that the window shows a recent display.
+    bool beforeDisplay(int32_t delayMs);
+
+private:
+    // The clock is read every few thousand displays. The count varies from check to
+    // check: a fixed one would fall on the same point of a machine whose cycle divides
+    // it, and the window would show that point for ever.
+    static constexpr uint32_t CLOCK_CHECK_STEPS_MIN = 2048;
+    static constexpr uint32_t CLOCK_CHECK_STEPS_SPREAD = 4096;
+
+    uint32_t stepsUntilClock_ = CLOCK_CHECK_STEPS_MIN;
+    uint32_t checkSpread_ = 0x9E3779B9u;  // the state of a xorshift that spreads the checks
+    uint64_t lastYieldMs_ = 0;
+};

@@ -1,0 +1,309 @@
+// The tape image of a display, kept from display to display, and its pages. A display
+// costs what it changes: a bracket that moves by one token rewrites the bytes of two
+// tokens, and the texts the run changed move the bytes after them once.
+#include "interpreter/tape_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "machine/program_text.h"
+
+namespace {
+
+// memmove for the few bytes of most tokens, without a call: the bytes are all loaded
+// before any is stored, so the ranges may overlap.
+inline void moveBytes(char* to, const char* from, int32_t count) {
+    if (count <= 0) return;
+    if (count == 1) {
+        *to = *from;
+    } else if (count <= 4) {
+        uint16_t head;
+        uint16_t tail;
+        std::memcpy(&head, from, 2);
+        std::memcpy(&tail, from + count - 2, 2);
+        std::memcpy(to, &head, 2);
+        std::memcpy(to + count - 2, &tail, 2);
+    } else if (count <= 8) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else if (count <= 16) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else {
+        std::memmove(to, from, count);
+    }
+}
+
+}  // namespace
+
+int32_t TapeImage::bracketedStart(int32_t index) const {
+    return offsetOf(index) + (index > current_ ? 2 : index == current_ ? 1 : 0);
+}
+
+int32_t TapeImage::closeBracketIndex() const {
+    return count_ == 0 ? 2 : offsetOf(current_) + 1 + length_[current_];
+}
+
+StepImage TapeImage::image() const {
+    if (!valid_) return StepImage{"", 0, 0};
+    return StepImage{bytes_.data(), size_, closeBracketIndex()};
+}
+
+void TapeImage::changed(int32_t from, int32_t to) {
+    changed_.from = std::min(changed_.from, from);
+    changed_.to = std::max(changed_.to, to);
+}
+
+TapeImage::Span TapeImage::takeChangedBytes() {
+    Span taken = changed_;
+    changed_ = Span{NO_CHANGE, 0};
+    return taken;
+}
+
+void TapeImage::renderAnew(const TokenList& list, int32_t index) {
+    valid_ = true;
+    count_ = list.size();
+    const int32_t blocks = (count_ >> BLOCK_SHIFT) + 1;
+    blockBase_.assign(blocks, 0);
+    local_.resize(count_);
+    length_.resize(count_);
+    int32_t offset = 1;
+    for (int32_t i = 0; i < count_; ++i) {
+        if ((i & ((1 << BLOCK_SHIFT) - 1)) == 0) blockBase_[i >> BLOCK_SHIFT] = offset;
+        const int32_t len = static_cast<int32_t>(std::strlen(list.nodeAt(i + 1)->text));
+        local_[i] = offset - blockBase_[i >> BLOCK_SHIFT];
+        length_[i] = static_cast<uint8_t>(len);
+        offset += len;
+    }
+    size_ = offset + 2;
+    if (bytes_.size() < static_cast<std::size_t>(size_) + 1) bytes_.resize(size_ + 1 + size_ / 2);
+    char* out = bytes_.data();
+    if (count_ == 0) {
+        std::memcpy(out, " []", 4);
+    } else {
+        current_ = std::clamp(index, 0, count_ - 1);
+        out[0] = ' ';
+        for (int32_t i = 0; i < count_; ++i) {
+            char* at = out + bracketedStart(i);
+            if (i == current_) at[-1] = '[';
+            std::memcpy(at, list.nodeAt(i + 1)->text, length_[i]);
+            if (i == current_) at[length_[i]] = ']';
+        }
+        out[size_] = '\0';
+    }
+    changed(0, size_ + 1);
+}
+
+// The tokens from to to (not included) move by delta: within one block one by one; over
+// several, the blocks in between by their base, the tokens of the first block after
+// from and of the last before to one by one.
+void TapeImage::shiftOffsets(int32_t from, int32_t to, int32_t delta) {
+    if (from >= to || delta == 0) return;
+    int32_t* local = local_.data();
+    int32_t* base = blockBase_.data();
+    const int32_t firstBlock = from >> BLOCK_SHIFT;
+    const int32_t lastBlock = (to - 1) >> BLOCK_SHIFT;
+    if (firstBlock == lastBlock) {
+        for (int32_t i = from; i < to; ++i) local[i] += delta;
+        return;
+    }
+    const int32_t firstEnd = (firstBlock + 1) << BLOCK_SHIFT;
+    for (int32_t i = from; i < firstEnd; ++i) local[i] += delta;
+    for (int32_t b = firstBlock + 1; b <= lastBlock; ++b) base[b] += delta;
+    // The last block moved whole by its base; its tokens from to on stay.
+    const int32_t lastEnd = std::min(count_, (lastBlock + 1) << BLOCK_SHIFT);
+    for (int32_t i = to; i < lastEnd; ++i) local[i] -= delta;
+}
+
+// Rewrites the texts of the changed tokens at once: the bytes from the first of them to
+// the end of the last are made anew, and what follows moves once, by the sum of their
+// changes in length. An exchange of two texts two tokens apart moves nothing else.
+void TapeImage::applyChanges(const TokenList& list, const TokenChanges& changes) {
+    // A write keeps the length of the text it replaces more often than not.
+    if (changes.count == 1) {
+        const int32_t at = changes.indexes[0] - 1;
+        const char* text = list.nodeAt(at + 1)->text;
+        const int32_t length = static_cast<int32_t>(std::strlen(text));
+        if (length == length_[at]) {
+            const int32_t start = bracketedStart(at);
+            moveBytes(bytes_.data() + start, text, length);
+            changed(start, start + length);
+            return;
+        }
+    }
+    // The changed tokens in the order of the list, each once.
+    int32_t index[MAX_TOKEN_CHANGES];
+    int count = 0;
+    for (int i = 0; i < changes.count; ++i) {
+        const int32_t at = changes.indexes[i] - 1;
+        if (std::find(index, index + count, at) != index + count) continue;
+        int k = count++;
+        for (; k > 0 && index[k - 1] > at; --k) index[k] = index[k - 1];
+        index[k] = at;
+    }
+    const char* texts[MAX_TOKEN_CHANGES];
+    int32_t lengths[MAX_TOKEN_CHANGES];
+    int32_t starts[MAX_TOKEN_CHANGES];
+    int32_t total = 0;
+    for (int k = 0; k < count; ++k) {
+        texts[k] = list.nodeAt(index[k] + 1)->text;
+        lengths[k] = static_cast<int32_t>(std::strlen(texts[k]));
+        starts[k] = bracketedStart(index[k]);
+        total += lengths[k] - length_[index[k]];
+    }
+    const int32_t regionStart = starts[0];
+    const int32_t oldRegionEnd = starts[count - 1] + length_[index[count - 1]];
+    const int32_t newRegionLength = oldRegionEnd - regionStart + total;
+
+    // The region anew: each new text, and the bytes between two changed tokens as they are.
+    char small[512];
+    std::vector<char> large;
+    char* region = small;
+    if (newRegionLength > static_cast<int32_t>(sizeof small)) {
+        large.resize(newRegionLength);
+        region = large.data();
+    }
+    const char* old = bytes_.data();
+    int32_t made = 0;
+    for (int k = 0; k < count; ++k) {
+        moveBytes(region + made, texts[k], lengths[k]);
+        made += lengths[k];
+        if (k + 1 < count) {
+            const int32_t between = starts[k + 1] - (starts[k] + length_[index[k]]);
+            moveBytes(region + made, old + starts[k] + length_[index[k]], between);
+            made += between;
+        }
+    }
+
+    if (total != 0) {
+        if (bytes_.size() < static_cast<std::size_t>(size_ + total) + 1) {
+            bytes_.resize(size_ + total + 1 + (size_ + total) / 2);
+        }
+        char* bytes = bytes_.data();
+        std::memmove(bytes + oldRegionEnd + total, bytes + oldRegionEnd, size_ - oldRegionEnd + 1);
+        size_ += total;
+    }
+    moveBytes(bytes_.data() + regionStart, region, newRegionLength);
+    // The tokens after each changed one move by the changes so far, up to the next one.
+    int32_t moved = 0;
+    for (int k = 0; k < count; ++k) {
+        moved += lengths[k] - length_[index[k]];
+        length_[index[k]] = static_cast<uint8_t>(lengths[k]);
+        shiftOffsets(index[k] + 1, k + 1 < count ? index[k + 1] + 1 : count_, moved);
+    }
+    changed(regionStart, total != 0 ? size_ + 1 : regionStart + newRegionLength);
+}
+
+// Moves the brackets to the token at index: the tokens between the old and the new
+// place shift by a byte or two, nothing else changes.
+void TapeImage::moveBrackets(int32_t index) {
+    if (index == current_) return;
+    char* b = bytes_.data();
+    // One token on or back, as the walks go: the two tokens are next to each other.
+    if (index == current_ + 1) {
+        const int32_t start = offsetOf(current_);
+        const int32_t length = length_[current_];
+        const int32_t nextLength = length_[index];
+        moveBytes(b + start, b + start + 1, length);
+        b[start + length] = '[';
+        moveBytes(b + start + length + 1, b + start + length + 2, nextLength);
+        b[start + length + 1 + nextLength] = ']';
+        current_ = index;
+        changed(start, start + length + nextLength + 2);
+        return;
+    }
+    if (index == current_ - 1) {
+        const int32_t start = offsetOf(index);
+        const int32_t length = length_[index];
+        const int32_t nextLength = length_[current_];
+        moveBytes(b + start + length + 2, b + start + length + 1, nextLength);
+        moveBytes(b + start + 1, b + start, length);
+        b[start] = '[';
+        b[start + 1 + length] = ']';
+        current_ = index;
+        changed(start, start + length + nextLength + 2);
+        return;
+    }
+    const int32_t lo = std::min(index, current_);
+    const int32_t hi = std::max(index, current_);
+    const int32_t loStart = offsetOf(lo);
+    const int32_t hiStart = offsetOf(hi);
+    const int32_t loLength = length_[lo];
+    const int32_t hiLength = length_[hi];
+    const int32_t between = hiStart - (loStart + loLength);  // the tokens strictly between
+    if (index > current_) {
+        moveBytes(b + loStart, b + loStart + 1, loLength);
+        moveBytes(b + loStart + loLength, b + loStart + loLength + 2, between);
+        b[hiStart] = '[';
+        moveBytes(b + hiStart + 1, b + hiStart + 2, hiLength);
+        b[hiStart + 1 + hiLength] = ']';
+    } else {
+        moveBytes(b + hiStart + 2, b + hiStart + 1, hiLength);
+        moveBytes(b + loStart + loLength + 2, b + loStart + loLength, between);
+        moveBytes(b + loStart + 1, b + loStart, loLength);
+        b[loStart] = '[';
+        b[loStart + 1 + loLength] = ']';
+    }
+    current_ = index;
+    changed(loStart, hiStart + hiLength + 2);
+}
+
+void TapeImage::show(TokenList& list, const TokenNode* node) {
+    const int32_t index = list.indexOf(node) - 1;
+    if (!valid_ || list.changes.overflow) {
+        list.takeTokenChanges();
+        renderAnew(list, index);
+        return;
+    }
+    if (list.changes.count != 0) applyChanges(list, list.takeTokenChanges());
+    if (count_ != 0) moveBrackets(std::clamp(index, 0, count_ - 1));
+}
+
+void TapeImage::copyPage(int32_t width, char* out) const {
+    int32_t start = 0;
+    int32_t length = 0;
+    if (valid_) choosePage(size_, closeBracketIndex(), width, &start, &length);
+    if (length > 0) std::memcpy(out, bytes_.data() + start, length);
+    out[length] = '\0';
+}
+
+void copyImageIntoProgramText(TapeImage& image, ProgramText& programText) {
+    constexpr int32_t MAX_TEXT = PROGRAM_TEXT_SIZE - 1;
+    const TapeImage::Span span = image.takeChangedBytes();
+    const int32_t length = image.length();
+    int32_t to = span.to < length + 1 ? span.to : length + 1;
+    if (to > MAX_TEXT) to = MAX_TEXT;
+    if (span.from < to) moveBytes(programText.text + span.from, image.text() + span.from, to - span.from);
+    if (length >= MAX_TEXT) programText.text[MAX_TEXT] = '\0';
+    programText.wrote(length + 1 < PROGRAM_TEXT_SIZE ? length + 1 : PROGRAM_TEXT_SIZE);
+}
+
+void choosePage(int32_t imageLength, int32_t closeBracketIndex, int32_t width, int32_t* start,
+                int32_t* length) {
+    *start = closeBracketIndex / width * width;
+    int32_t rest = imageLength - *start;
+    *length = rest < width ? rest : width;
+}
+
+StepImage renderTapeImage(const TokenList& list, int32_t pos, std::string& out) {
+    out.assign(" ");
+    const TokenNode* current = list.findToken(pos);
+    const TokenNode* node = current ? list.head->next : nullptr;
+    for (; node != current; node = node->next) out.append(node->text);
+    out.push_back('[');
+    if (current) out.append(current->text);
+    const int32_t closeBracket = static_cast<int32_t>(out.size());
+    out.push_back(']');
+    if (current) {
+        for (node = current->next; node != list.tail; node = node->next) out.append(node->text);
+    }
+    return StepImage{out.c_str(), static_cast<int32_t>(out.size()), closeBracket};
+}

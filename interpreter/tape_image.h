@@ -1,0 +1,92 @@
+// The tape image of a display: the token list as one text with the visited token in
+// brackets, kept from display to display so that a display rewrites only the bytes that
+// change (the brackets that move and the token texts the run changed), and its pages.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/token_list.h"
+
+constexpr int NARROW_PAGE_WIDTH = 34;
+constexpr int WIDE_PAGE_WIDTH = 90;
+constexpr int NARROW_PAGE_SIZE = NARROW_PAGE_WIDTH + 2;  // a load shows 35 bytes and a NUL
+constexpr int WIDE_PAGE_SIZE = WIDE_PAGE_WIDTH + 2;
+
+// An image and where its closing bracket stands.
+struct StepImage {
+    const char* text;  // NUL-terminated
+    int32_t length;
+    int32_t closeBracketIndex;
+};
+
+class TapeImage {
+public:
+    // The image with node in brackets: a token of list, or its head sentinel, for which
+    // the first token is bracketed. Takes the list's pending changes; renders the list
+    // anew after forget() and when more changed than the list logs. The list is the one
+    // shown last, changed only through its own operations: a list built anew, or another
+    // list, needs forget() first.
+    void show(TokenList& list, const TokenNode* node);
+
+    // The next show renders the list anew.
+    void forget() { valid_ = false; }
+
+    bool valid() const { return valid_; }
+    StepImage image() const;
+    const char* text() const { return valid_ ? bytes_.data() : ""; }
+    int32_t length() const { return valid_ ? size_ : 0; }
+
+    // Copies the page of width bytes that holds the closing bracket, and a NUL.
+    void copyPage(int32_t width, char* out) const;
+
+    // The bytes [from, to) that changed since the last call; the image's NUL included
+    // when it moved.
+    struct Span {
+        int32_t from;
+        int32_t to;
+    };
+    Span takeChangedBytes();
+
+private:
+    static constexpr int32_t BLOCK_SHIFT = 5;  // offsets kept per block of 32 tokens
+
+    int32_t offsetOf(int32_t index) const {
+        return blockBase_[index >> BLOCK_SHIFT] + local_[index];
+    }
+    int32_t bracketedStart(int32_t index) const;
+    int32_t closeBracketIndex() const;
+    void renderAnew(const TokenList& list, int32_t index);
+    void applyChanges(const TokenList& list, const TokenChanges& changes);
+    void shiftOffsets(int32_t from, int32_t to, int32_t delta);
+    void moveBrackets(int32_t index);
+    void changed(int32_t from, int32_t to);
+
+    // The bracketed image and its NUL; offsets are those of the image without
+    // brackets, so the bracketed token and those after it stand one and two bytes on.
+    std::vector<char> bytes_;
+    std::vector<int32_t> blockBase_;  // the offset where each block of tokens begins
+    std::vector<int32_t> local_;      // each token's offset from its block's base
+    std::vector<uint8_t> length_;     // each token's text length (at most 255)
+    int32_t count_ = 0;               // tokens in the list; 0 shows " []"
+    int32_t current_ = 0;             // index of the bracketed token
+    int32_t size_ = 0;                // the image's length
+    bool valid_ = false;
+    static constexpr int32_t NO_CHANGE = INT32_MAX;  // the from of a span with no byte
+    Span changed_{NO_CHANGE, 0};
+};
+
+// The one way an image reaches programText: the bytes that changed since the last
+// call, within the buffer's 999 bytes of text and its NUL.
+struct ProgramText;
+void copyImageIntoProgramText(TapeImage& image, ProgramText& programText);
+
+// The start and length of the page of width that holds closeBracketIndex.
+void choosePage(int32_t imageLength, int32_t closeBracketIndex, int32_t width, int32_t* start,
+                int32_t* length);
+
+// Renders list afresh into out with the token at pos in brackets (the first for pos
+// below 1, the last beyond it); the result points into out.
+StepImage renderTapeImage(const TokenList& list, int32_t pos, std::string& out);

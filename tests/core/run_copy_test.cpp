@@ -1,0 +1,221 @@
+// Tests of the run as a value: a copy made at any display goes on exactly as the run it
+// was copied from, whatever the machine, and two runs in one process, each on its own
+// interpreter thread, do not disturb each other.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "headless/headless.h"
+#include "headless/recorder.h"
+#include "interpreter/run.h"
+#include "interpreter/run_control.h"
+#include "interpreter/shown_texts.h"
+
+namespace {
+
+// Everything a display shows and everything a later display can depend on.
+struct Seen {
+    uint64_t display;
+    int32_t pos;
+    int32_t phase;
+    std::string state;
+    std::string value;
+    std::string narrow;
+    std::string wide;
+    std::string programText;
+    bool operator==(const Seen& o) const {
+        return display == o.display && pos == o.pos && phase == o.phase && state == o.state &&
+               value == o.value && narrow == o.narrow && wide == o.wide && programText == o.programText;
+    }
+};
+
+Seen seen(const ::Run& run) {
+    ShownTexts texts = startupTexts();
+    takeDisplayTexts(run, texts);
+    return Seen{texts.step,      texts.pos,      texts.phase,   texts.stateText,
+                texts.valueText, texts.narrowPage, texts.widePage,
+                std::string(run.programText.text, PROGRAM_TEXT_SIZE)};
+}
+
+std::string describe(const Seen& s) {
+    std::ostringstream out;
+    out << "display " << s.display << " pos " << s.pos << " phase " << s.phase << " state \"" << s.state
+        << "\" value \"" << s.value << "\" wide \"" << s.wide << "\"";
+    return out.str();
+}
+
+void load(::Run& run, const std::string& text) {
+    run.load(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+// The displays of a run from its load to its halt, or to the limit.
+std::vector<Seen> runThrough(const std::string& text, uint64_t limit) {
+    ::Run run;
+    load(run, text);
+    std::vector<Seen> displays;
+    while (!run.ended() && run.displays() < limit) {
+        run.advance();
+        displays.push_back(seen(run));
+    }
+    return displays;
+}
+
+// Random machines: a few states and symbols, rules in random order (duplicates and
+// unreachable ones included), a tape of random cells with the state token among them.
+std::string randomMachine(std::mt19937& random) {
+    const char* states[] = {"q0", "q1", "q2", "q10"};
+    const char* symbols[] = {"0", "1", "B", "xy"};
+    const char* actions[] = {"0", "1", "B", "R", "L", "R", "L", "xy"};
+    std::string text;
+    const int rules = 1 + static_cast<int>(random() % 7);
+    for (int i = 0; i < rules; ++i) {
+        text += states[random() % 4];
+        text += ',';
+        text += symbols[random() % 4];
+        text += ',';
+        text += actions[random() % 8];
+        text += ',';
+        text += states[random() % 4];
+        text += '/';
+    }
+    text += '/';
+    const int cells = 1 + static_cast<int>(random() % 6);
+    const int stateAt = static_cast<int>(random() % cells);
+    for (int i = 0; i < cells; ++i) {
+        if (i != 0) text += ',';
+        if (i == stateAt) text += std::string(states[random() % 4]) + ",";
+        text += symbols[random() % 3];
+    }
+    return text;
+}
+
+std::string exampleText(const std::string& name) {
+    const char* root = std::getenv("TAPEWRIGHT_SOURCE_DIR");
+    std::ifstream in(std::string(root != nullptr ? root : ".") + "/examples/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The displays at which to copy: the first, one in each kind of stage the walk goes
+// through (inside a rule search, while a rule is applied, on a walk back), right after
+// the marker is found, the halt's, and a few spread ones.
+std::vector<uint64_t> copyPoints(const std::vector<Seen>& displays) {
+    std::vector<uint64_t> points = {0, 1};
+    bool markerSeen = false;
+    int32_t wanted[] = {PHASE_STATE_MISMATCH, PHASE_VALUE_MISMATCH, PHASE_STATE_MATCHED,
+                        PHASE_APPLY_RULE,     PHASE_MOVE_RIGHT,     PHASE_MOVE_LEFT,
+                        PHASE_STATE_CHANGED,  PHASE_HEAD_TO_START};
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        const Seen& d = displays[i];
+        // The marker search ends at the marker; the next display is the first of the
+        // initial-state search, with the marker known.
+        if (!markerSeen && i > 0 && displays[i - 1].phase == PHASE_SEEK_INITIAL_STATE &&
+            d.pos == displays[i - 1].pos + 1) {
+            markerSeen = true;
+            points.push_back(d.display - 1);
+            points.push_back(d.display);
+        }
+        for (int32_t& phase : wanted) {
+            if (d.phase == phase) {
+                points.push_back(d.display);
+                phase = -1;
+            }
+        }
+    }
+    for (uint64_t k = 7; k < displays.size(); k = k * 3 + 1) points.push_back(k);
+    if (!displays.empty()) points.push_back(displays.size() - 1);
+    return points;
+}
+
+void expectCopiesGoOnAlike(const std::string& text, uint64_t limit) {
+    const std::vector<Seen> reference = runThrough(text, limit);
+    ASSERT_FALSE(reference.empty());
+    for (uint64_t k : copyPoints(reference)) {
+        SCOPED_TRACE("copied at display " + std::to_string(k));
+        ::Run original;
+        load(original, text);
+        while (original.displays() < k) original.advance();
+        ::Run copy(original);
+        ::Run assigned;
+        assigned = original;
+        for (::Run* run : {&original, &copy, &assigned}) {
+            while (!run->ended() && run->displays() < limit) {
+                run->advance();
+                const Seen now = seen(*run);
+                const Seen& want = reference[now.display - 1];
+                ASSERT_TRUE(now == want) << describe(now) << "\nwanted " << describe(want);
+            }
+            ASSERT_EQ(run->displays(), reference.size());
+        }
+        EXPECT_STREQ(copy.tokenList.tail->prev->text, original.tokenList.tail->prev->text);
+        EXPECT_EQ(copy.markPos, original.markPos);
+        EXPECT_EQ(copy.headPos, original.headPos);
+    }
+}
+
+TEST(RunCopyTest, EveryExampleGoesOnAlikeFromACopy) {
+    for (const char* name : {"flip_bits.txt", "skip_ones.txt", "binary_increment.txt", "unary_addition.txt",
+                             "clear_leftwards.txt", "busy_beaver_2.txt", "off_the_end.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string text = exampleText(name);
+        ASSERT_FALSE(text.empty()) << "examples/" << name << " not found";
+        expectCopiesGoOnAlike(text, 100000);
+    }
+}
+
+TEST(RunCopyTest, RandomMachinesGoOnAlikeFromACopy) {
+    std::mt19937 random(20261220);
+    for (int machine = 0; machine < 60 && !::testing::Test::HasFatalFailure(); ++machine) {
+        const std::string text = randomMachine(random);
+        SCOPED_TRACE("machine " + std::to_string(machine) + ": " + text);
+        expectCopiesGoOnAlike(text, 3000);
+    }
+}
+
+// A copy is a run of its own: advancing it leaves the original where it was.
+TEST(RunCopyTest, ACopyAdvancesAlone) {
+    ::Run original;
+    load(original, "q0,1,R,q0//q0,1,1");
+    while (original.lastStep().phase != PHASE_MOVE_RIGHT) original.advance();
+    const Seen before = seen(original);
+    ::Run copy(original);
+    while (!copy.ended()) copy.advance();
+    EXPECT_TRUE(seen(original) == before) << describe(seen(original));
+    EXPECT_EQ(copy.displays(), 165u);
+    EXPECT_STREQ(copy.stateText, "q0");
+    EXPECT_STREQ(copy.valueText, "B");
+}
+
+// Two run controls in one process, each with its own interpreter thread and display:
+// each shows exactly the displays that its machine shows alone.
+TEST(RunCopyTest, TwoRunsSideBySideDoNotDisturbEachOther) {
+    const std::string texts[2] = {exampleText("binary_increment.txt"), exampleText("busy_beaver_2.txt")};
+    headless::RecordedRun sessions[2];
+    for (int i = 0; i < 2; ++i) {
+        sessions[i].control.stepDelayMs = 0;
+        headless::loadText(sessions[i].control, texts[i]);
+    }
+    for (auto& session : sessions) session.control.startCommand();
+    for (int i = 0; i < 2; ++i) {
+        headless::RecordedRun& session = sessions[i];
+        ASSERT_TRUE(session.recorder.waitFor([&] { return !session.control.interpreterThreadAlive(); },
+                                             std::chrono::seconds(30)));
+        const std::vector<Seen> alone = runThrough(texts[i], 100000);
+        const std::vector<headless::ShownStep> shown = session.recorder.steps();
+        ASSERT_EQ(shown.size(), alone.size()) << i;
+        for (std::size_t d = 0; d < shown.size(); ++d) {
+            ASSERT_EQ(shown[d].pos, alone[d].pos) << i << " display " << d + 1;
+            ASSERT_EQ(shown[d].phase, alone[d].phase) << i << " display " << d + 1;
+            ASSERT_EQ(shown[d].state, alone[d].state) << i << " display " << d + 1;
+            ASSERT_EQ(shown[d].value, alone[d].value) << i << " display " << d + 1;
+        }
+        EXPECT_EQ(session.control.run().phase, PHASE_HALT);
+    }
+}
+
+}  // namespace
