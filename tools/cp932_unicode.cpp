@@ -50,19 +50,3 @@ std::string Cp932Decoder::decode(const char* text, std::size_t len) {
     }
     return out;
 }
-
-void appendUtf8Escaped(std::string& out, const std::string& utf8) {
-    static const char hex[] = "0123456789abcdef";
-    for (char c : utf8) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-}

@@ -34,7 +34,3 @@ private:
     std::array<std::string, 256> singles_;
     std::map<unsigned char, LeadRow> rows_;
 };
-
-// Appends UTF-8 text as the tool prints it with --utf8: a backslash as "\\", every
-// character below U+0020 and U+007F as "\xHH", everything else as it is.
-void appendUtf8Escaped(std::string& out, const std::string& utf8);

@@ -1,8 +1,8 @@
-// The trace tool's check mode. It builds the token list with the program's own loader
+// The check of a machine file. It builds the token list with the program's own loader
 // and tokenizer, reads it as the run would (rules by RULE_STRIDE from the first token,
 // the marker found as the run finds it, the initial state as the first token after it
 // that begins with "q") and reports what would make the run go astray, each finding
-// pointed at one token.
+// pointed at one token and saying how to mend it.
 #include "tools/machine_check.h"
 
 #include <algorithm>
@@ -11,26 +11,29 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/interpreter_run.h"
-#include "interpreter/run_control.h"
+#include "interpreter/run.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
 #include "tools/trace_output.h"
 
 namespace {
 
-struct Finding {
+struct Note {
     int32_t pos;
     bool error;
     std::string sentence;
+    std::size_t offset;  // SIZE_MAX: the token's first byte
 };
 
 struct Machine {
     std::vector<const TokenNode*> tokens;  // index pos - 1, the appended cells included
     std::vector<uint32_t> fileOffsets;     // of every token taken from the file
     int32_t textTokens = 0;                // tokens that come from the file
-    std::vector<Finding> findings;
+    std::size_t afterText = 0;             // the file offset just after the last byte loaded
+    std::vector<Note> notes;
 };
+
+constexpr std::size_t TOKEN_START = static_cast<std::size_t>(-1);
 
 // Line and column, both from 1, of a byte of the file as stored; lines end at LF.
 void locate(const std::vector<unsigned char>& raw, std::size_t offset, long* line, long* column) {
@@ -58,8 +61,9 @@ bool isSeparator(const Machine& machine, int32_t pos) {
     return textIs(machine, pos, ",") || textIs(machine, pos, "/");
 }
 
-void report(Machine& machine, int32_t pos, bool error, const std::string& sentence) {
-    machine.findings.push_back(Finding{pos, error, sentence});
+void report(Machine& machine, int32_t pos, bool error, const std::string& sentence,
+            std::size_t offset = TOKEN_START) {
+    machine.notes.push_back(Note{pos, error, sentence, offset});
 }
 
 std::string quoted(const char* text) {
@@ -67,6 +71,15 @@ std::string quoted(const char* text) {
     appendEscaped(out, text);
     out += '"';
     return out;
+}
+
+// A token's text without the spaces, tabs and line breaks at its ends.
+std::string trimmed(const char* text) {
+    std::string s = text;
+    const char* blanks = " \t\r\n";
+    std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
 int32_t findInitialState(const Machine& machine, int32_t marker) {
@@ -86,7 +99,7 @@ void checkRules(Machine& machine, int32_t marker) {
                    "the rules before \"//\" take " + std::to_string(marker - 1) +
                        (marker == 2 ? " token" : " tokens") +
                        ", not a multiple of eight, so the rule that starts here is "
-                       "incomplete");
+                       "incomplete; write each rule as state,symbol,action,next/");
             continue;
         }
         complete.push_back(start);
@@ -96,7 +109,8 @@ void checkRules(Machine& machine, int32_t marker) {
                 report(machine, start + place, true,
                        std::string("the rule that starts at token ") + std::to_string(start) +
                            " needs " + quoted(expected) +
-                           " here; a missing or extra token shifts every later rule");
+                           " here; a missing or extra token shifts every later rule, so write "
+                           "each rule as state,symbol,action,next/");
                 break;
             }
         }
@@ -109,15 +123,17 @@ void checkRules(Machine& machine, int32_t marker) {
                 textIs(machine, start + 2, textAt(machine, earlier + 2))) {
                 report(machine, start, false,
                        "this rule has the same state and symbol as the rule at token " +
-                           std::to_string(earlier) + ", so it never applies");
+                           std::to_string(earlier) +
+                           ", so it never applies; remove it or change its state or symbol");
                 break;
             }
         }
-        const char* action = textAt(machine, start + 4);
-        if (std::strcmp(action, "r") == 0 || std::strcmp(action, "l") == 0) {
+        const std::string action = trimmed(textAt(machine, start + 4));
+        if (action == "r" || action == "l") {
+            const char* move = action == "r" ? "\"R\" to move right" : "\"L\" to move left";
             report(machine, start + 4, false,
-                   "the action " + quoted(action) +
-                       " is written into the cell; only \"R\" and \"L\" move the head");
+                   "the action " + quoted(action.c_str()) +
+                       " is written into the cell; only \"R\" and \"L\" move the head, so write " + move);
         }
     }
 }
@@ -128,7 +144,26 @@ void checkInitialState(Machine& machine, int32_t marker, int32_t initial) {
     }
     report(machine, initial, false,
            "the initial state " + quoted(textAt(machine, initial)) +
-               " is no rule's state, so the run halts after one pass over the rules");
+               " is no rule's state, so the run halts after one pass over the rules; give a rule "
+               "that state, or start in a state that has rules");
+}
+
+// A complete rule whose state the machine can never be in: not the initial state, and
+// no rule's next state.
+void checkReachable(Machine& machine, int32_t marker, int32_t initial) {
+    for (int32_t start = 1; start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
+        const char* state = textAt(machine, start);
+        bool entered = std::strcmp(state, textAt(machine, initial)) == 0;
+        for (int32_t other = 1; !entered && other + RULE_STRIDE - 1 <= marker - 1; other += RULE_STRIDE) {
+            entered = textIs(machine, other + 6, state);
+        }
+        if (!entered) {
+            report(machine, start, false,
+                   "the machine never enters the state " + quoted(state) +
+                       ": it is not the initial state and no rule goes to it, so this rule never "
+                       "applies; remove it or make a rule go to that state");
+        }
+    }
 }
 
 // After the marker, cells (the state token among them) and "," alternate.
@@ -138,97 +173,178 @@ void checkTape(Machine& machine, int32_t marker) {
         bool cellPlace = (pos - marker) % 2 == 1;
         if (cellPlace && isSeparator(machine, pos)) {
             report(machine, pos, true,
-                   "the tape needs a cell here: its cells and separators do not alternate");
+                   "the tape needs a cell here: its cells and separators do not alternate; "
+                   "remove the extra separator or write a cell before it");
             return;
         }
         if (!cellPlace && !textIs(machine, pos, ",")) {
             report(machine, pos, true,
-                   "the tape needs \",\" here: its cells and separators do not alternate");
+                   "the tape needs \",\" here: its cells and separators do not alternate; put "
+                   "\",\" between two cells");
             return;
         }
     }
     if (last > marker && isSeparator(machine, last)) {
-        report(machine, last, true, "the tape ends with a separator instead of a cell");
+        report(machine, last, true,
+               "the tape ends with a separator instead of a cell; remove the last separator or "
+               "write a cell after it");
     }
 }
 
-bool endsWith(const char* text, char byte) {
-    std::size_t len = std::strlen(text);
-    return len > 0 && text[len - 1] == byte;
+bool endsWith(const std::string& text, char byte) { return !text.empty() && text.back() == byte; }
+
+// Rules written one per line: the line break before each rule (and before the tape)
+// belongs to the token after the "/". One finding says so for them all.
+std::vector<bool> findRulesOnLines(Machine& machine) {
+    std::vector<bool> leadingBreak(machine.tokens.size() + 1, false);
+    int32_t first = 0;
+    for (int32_t pos = 2; pos <= machine.textTokens; ++pos) {
+        if (textIs(machine, pos - 1, "/") && textAt(machine, pos)[0] == '\n') {
+            leadingBreak[pos] = true;
+            if (first == 0) first = pos;
+        }
+    }
+    if (first != 0) {
+        report(machine, first, true,
+               "the rules are written one per line, but a line break is part of the token "
+               "after it (here " + quoted(textAt(machine, first)) +
+                   "), so no state matches; write the rules and the tape on one line");
+    }
+    return leadingBreak;
 }
 
 // Nothing is trimmed: such bytes are part of the token, which then equals no token
-// written without them.
-void checkBlanks(Machine& machine) {
+// written without them. Every such finding of a token is reported.
+void checkBlanks(Machine& machine, const std::vector<bool>& leadingBreak) {
     for (int32_t pos = 1; pos <= machine.textTokens; ++pos) {
-        const char* text = textAt(machine, pos);
-        const char* why = nullptr;
-        if (pos == machine.textTokens && (endsWith(text, '\n') || endsWith(text, '\r'))) {
-            why = "the file ends with a line break, which becomes part of the last token";
-        } else if (std::strpbrk(text, "\r\n") != nullptr) {
-            why = "the token holds a line break, which is part of its text";
-        } else if (std::strchr(text, '\t') != nullptr) {
-            why = "the token holds a tab, which is part of its text";
-        } else if (text[0] == ' ') {
-            why = "the token begins with a space, which is part of its text";
-        } else if (endsWith(text, ' ')) {
-            why = "the token ends with a space, which is part of its text";
+        std::string text = textAt(machine, pos);
+        if (leadingBreak[pos]) text.erase(0, 1);
+        const bool last = pos == machine.textTokens;
+        if (last && (endsWith(text, '\n') || endsWith(text, '\r'))) {
+            report(machine, pos, true,
+                   "the file ends with a line break, which becomes part of the last token; "
+                   "remove the line break at the end of the file");
+            while (endsWith(text, '\n') || endsWith(text, '\r')) text.pop_back();
         }
-        if (why != nullptr) report(machine, pos, true, why);
+        if (text.find_first_of("\r\n") != std::string::npos) {
+            report(machine, pos, true, "the token holds a line break, which is part of its text; remove it");
+        }
+        if (text.find('\t') != std::string::npos) {
+            report(machine, pos, true, "the token holds a tab, which is part of its text; remove it");
+        }
+        if (!text.empty() && text[0] == ' ') {
+            report(machine, pos, true,
+                   "the token begins with a space, which is part of its text; remove the space");
+        }
+        if (text.size() > 1 && endsWith(text, ' ')) {
+            report(machine, pos, true,
+                   "the token ends with a space, which is part of its text; remove the space");
+        }
     }
+}
+
+// The token of the text that holds the loaded byte at text index i.
+int32_t tokenOfTextByte(const Machine& machine, const LoadOrigins& origins, std::size_t i) {
+    const uint32_t offset = origins.fileOffset[i];
+    int32_t pos = 1;
+    while (pos < machine.textTokens && machine.fileOffsets[pos] <= offset) ++pos;
+    return pos;
+}
+
+// A zero byte ends a token's text; what follows it in the token is lost.
+void checkZeroBytes(Machine& machine, const ProgramText& programText, const LoadOrigins& origins) {
+    for (std::size_t i = 0; i < origins.length; ++i) {
+        if (programText.text[i] != '\0') continue;
+        report(machine, tokenOfTextByte(machine, origins, i), false,
+               "a zero byte ends the token's text here, and the rest of the token is lost; "
+               "remove the zero byte",
+               origins.fileOffset[i]);
+    }
+}
+
+// A text longer than the loader keeps: the bytes after its first 999 are not read.
+void checkSize(Machine& machine, const std::vector<unsigned char>& raw, uint64_t fileSize,
+               const LoadOrigins& origins) {
+    if (origins.length < PROGRAM_TEXT_SIZE - 1) return;
+    const std::size_t next = origins.fileOffset[origins.length - 1] + 1;
+    unsigned char rest[2];
+    const std::size_t more = translateTextMode(raw.data() + next, raw.size() - next, rest, 1);
+    if (more == 0 || rest[0] == END_MARKER) return;
+    report(machine, machine.textTokens, true,
+           "the file holds " + std::to_string(fileSize) + " bytes, but only its first " +
+               std::to_string(PROGRAM_TEXT_SIZE - 1) +
+               " bytes of text (a CR LF pair counts as one) are read and the rest is not; "
+               "shorten the machine",
+           next);
 }
 
 }  // namespace
 
-int checkMachine(const char* path, const std::vector<unsigned char>& raw) {
+std::vector<Finding> findMistakes(const std::vector<unsigned char>& raw, uint64_t fileSize) {
     // The real loader and tokenizer, told to keep where each token stood in the file.
-    static LoadOrigins origins;
-    loadProgramText(raw.data(), raw.size(), &origins);
+    LoadOrigins origins;
+    Run run;
+    run.load(raw.data(), raw.size(), &origins);
     Machine machine;
-    buildLoadedList(&origins, &machine.fileOffsets);
-    for (TokenNode* node = tokenList.head->next; node != tokenList.tail; node = node->next) {
+    run.buildList(&origins, &machine.fileOffsets);
+    const TokenList& list = run.tokenList;
+    for (const TokenNode* node = list.head->next; node != list.tail; node = node->next) {
         machine.tokens.push_back(node);
     }
     machine.textTokens = static_cast<int32_t>(machine.fileOffsets.size());
     // The appended cells stand just after the last byte that was loaded.
-    const std::size_t afterText =
-        origins.length == 0 ? 0 : origins.fileOffset[origins.length - 1] + 1;
+    machine.afterText = origins.length == 0 ? 0 : origins.fileOffset[origins.length - 1] + 1;
 
-    checkBlanks(machine);
-    int32_t marker = findMarker();
+    checkSize(machine, raw, fileSize, origins);
+    checkZeroBytes(machine, run.programText, origins);
+    checkBlanks(machine, findRulesOnLines(machine));
+    const int32_t marker = list.findMarker();
     if (marker == 0) {
-        report(machine, 1, true, "no \"//\" ends the rules, so the run finds no tape");
+        report(machine, 1, true,
+               "no \"//\" ends the rules, so the run finds no tape; end the last rule's \"/\" with "
+               "one more \"/\" and write the tape after it");
     } else {
         checkRules(machine, marker);
         checkTape(machine, marker);
         int32_t initial = findInitialState(machine, marker);
         if (initial == 0) {
             report(machine, marker, true,
-                   "no token after \"//\" begins with \"q\", so the tape has no initial "
-                   "state");
+                   "no token after \"//\" begins with \"q\", so the tape has no initial state; write "
+                   "the state, such as q0, as a cell of its own before the cell it reads");
         } else {
             checkInitialState(machine, marker, initial);
+            checkReachable(machine, marker, initial);
         }
     }
 
-    std::stable_sort(machine.findings.begin(), machine.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.pos < b.pos; });
+    std::stable_sort(machine.notes.begin(), machine.notes.end(),
+                     [](const Note& a, const Note& b) { return a.pos < b.pos; });
+    std::vector<Finding> findings;
+    for (const Note& note : machine.notes) {
+        const bool fromText = note.pos <= machine.textTokens;
+        const std::size_t start = fromText ? machine.fileOffsets[note.pos - 1] : machine.afterText;
+        const std::size_t end = note.pos < machine.textTokens ? machine.fileOffsets[note.pos] : machine.afterText;
+        Finding finding{note.pos,  note.error, note.offset == TOKEN_START ? start : note.offset,
+                        fromText ? end - start : 0, 0, 0, ""};
+        locate(raw, finding.offset, &finding.line, &finding.column);
+        finding.text = note.error ? "error: " : "warning: ";
+        finding.text += note.sentence;
+        finding.text += " [token " + std::to_string(note.pos) + ' ' + quoted(textAt(machine, note.pos)) + ']';
+        findings.push_back(finding);
+    }
+    return findings;
+}
+
+int checkMachine(const char* path, const std::vector<unsigned char>& raw, uint64_t fileSize) {
     bool anyError = false;
-    for (const Finding& finding : machine.findings) {
-        std::size_t offset = finding.pos <= machine.textTokens ? machine.fileOffsets[finding.pos - 1]
-                                                               : afterText;
-        long line = 0;
-        long column = 0;
-        locate(raw, offset, &line, &column);
+    const std::vector<Finding> findings = findMistakes(raw, fileSize);
+    for (const Finding& finding : findings) {
         std::string out = path;
-        out += ':' + std::to_string(line) + ':' + std::to_string(column) + ": ";
-        out += finding.error ? "error: " : "warning: ";
-        out += finding.sentence;
-        out += " [token " + std::to_string(finding.pos) + ' ' +
-               quoted(textAt(machine, finding.pos)) + ']';
+        out += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": ";
+        out += finding.text;
         writeLine(out);
         anyError = anyError || finding.error;
     }
-    if (machine.findings.empty()) return 0;
+    if (findings.empty()) return 0;
     return anyError ? EXIT_CHECK_ERRORS : EXIT_CHECK_WARNINGS;
 }

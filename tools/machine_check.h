@@ -1,17 +1,32 @@
-// The trace tool's check mode: finds the mistakes in a machine file that the program
-// itself never reports, without running the machine.
+// The check of a machine file: finds the mistakes that the program itself never
+// reports, without running the machine, for the trace tool's --check and the browser
+// page's list of findings.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr int EXIT_CHECK_WARNINGS = 1;
 constexpr int EXIT_CHECK_ERRORS = 4;
 
-// Loads raw, the bytes of the file at path, as the program does and prints one line per
-// finding:
-//   FILE:LINE:COLUMN: error|warning: sentence [token N "text"]
-// LINE and COLUMN (both from 1, in bytes) locate the token's first byte in the file
-// as stored, CRs included; lines end at LF. Tokens appended after the text are placed
-// just after its last byte. Returns 0 with no finding, EXIT_CHECK_WARNINGS with
+struct Finding {
+    int32_t pos;           // the token it names
+    bool error;
+    std::size_t offset;    // the byte of the file it points at: a token's first byte, mostly
+    std::size_t length;    // the bytes of that token in the file (0 when none)
+    long line;             // line and column of offset, both from 1, in bytes; lines end at LF
+    long column;
+    std::string text;      // "error|warning: sentence [token N "text"]"
+};
+
+// Loads raw, the first bytes of a file of fileSize bytes, as the program does and finds
+// what would make the run go astray; each finding points at one token (or, for a text
+// too long, at the first byte that is not read), in the order of the tokens.
+std::vector<Finding> findMistakes(const std::vector<unsigned char>& raw, uint64_t fileSize);
+
+// Prints one line per finding, "FILE:LINE:COLUMN: error|warning: sentence [token N
+// "text"]", with path as FILE. Returns 0 with no finding, EXIT_CHECK_WARNINGS with
 // warnings only, EXIT_CHECK_ERRORS when there is an error.
-int checkMachine(const char* path, const std::vector<unsigned char>& raw);
+int checkMachine(const char* path, const std::vector<unsigned char>& raw, uint64_t fileSize);

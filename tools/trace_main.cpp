@@ -1,5 +1,5 @@
-// tapewright-trace: runs, tokenizes or checks a machine file from the command line, or
-// makes a replay page of its run.
+// tapewright-trace: runs, tokenizes or checks a machine file from the command line,
+// prints its configuration trace, or writes the browser page with it preloaded.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 
 #include "machine/program_text.h"
 #include "platform/platform.h"
-#include "tools/html_replay.h"
+#include "tools/html_page.h"
 #include "tools/machine_check.h"
 #include "tools/trace_output.h"
 #include "tools/trace_run.h"
@@ -16,8 +16,9 @@ namespace {
 
 const char USAGE[] =
     "usage: tapewright-trace [--pages] [--status] [--utf8] [--max-displays N] [-o OUT] FILE\n"
-    "       tapewright-trace --html [--max-displays N] [-o OUT] FILE\n"
+    "       tapewright-trace --html [-o OUT] FILE\n"
     "       tapewright-trace --tokens [--utf8] [-o OUT] FILE\n"
+    "       tapewright-trace --configs [--utf8] [--max-displays N] [-o OUT] FILE\n"
     "       tapewright-trace --check [-o OUT] FILE\n";
 
 int usageError(const char* why) {
@@ -25,17 +26,17 @@ int usageError(const char* why) {
     return EXIT_USAGE;
 }
 
-bool parseCount(const char* text, uint32_t* out) {
+bool parseCount(const char* text, uint64_t* out) {
     if (*text < '0' || *text > '9') return false;
     errno = 0;
     char* end = nullptr;
     unsigned long long value = std::strtoull(text, &end, 10);
     if (*end != '\0' || errno != 0 || value == 0 || value > 0xFFFFFFFFull) return false;
-    *out = static_cast<uint32_t>(value);
+    *out = value;
     return true;
 }
 
-enum Mode { MODE_RUN, MODE_TOKENS, MODE_CHECK, MODE_HTML };
+enum Mode { MODE_RUN, MODE_TOKENS, MODE_CHECK, MODE_HTML, MODE_CONFIGS };
 
 }  // namespace
 
@@ -64,9 +65,12 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc || outPath != nullptr) return usageError("-o needs one OUT file");
             outPath = argv[++i];
         } else if (std::strcmp(arg, "--tokens") == 0 || std::strcmp(arg, "--check") == 0 ||
-                   std::strcmp(arg, "--html") == 0) {
-            if (mode != MODE_RUN) return usageError("give one of --tokens, --check and --html");
-            mode = arg[2] == 't' ? MODE_TOKENS : arg[2] == 'c' ? MODE_CHECK : MODE_HTML;
+                   std::strcmp(arg, "--html") == 0 || std::strcmp(arg, "--configs") == 0) {
+            if (mode != MODE_RUN) return usageError("give one of --tokens, --check, --html and --configs");
+            mode = std::strcmp(arg, "--tokens") == 0   ? MODE_TOKENS
+                   : std::strcmp(arg, "--check") == 0  ? MODE_CHECK
+                   : std::strcmp(arg, "--html") == 0   ? MODE_HTML
+                                                       : MODE_CONFIGS;
         } else if (arg[0] == '-' && arg[1] == '-') {
             return usageError("unknown option");
         } else if (path == nullptr) {
@@ -79,11 +83,11 @@ int main(int argc, char** argv) {
     if (mode != MODE_RUN && (run.pages || run.status)) {
         return usageError("--pages and --status belong to a run");
     }
-    if ((mode == MODE_TOKENS || mode == MODE_CHECK) && countGiven) {
-        return usageError("--max-displays belongs to a run or --html");
+    if ((mode == MODE_TOKENS || mode == MODE_CHECK || mode == MODE_HTML) && countGiven) {
+        return usageError("--max-displays belongs to a run or --configs");
     }
     if ((mode == MODE_HTML || mode == MODE_CHECK) && run.utf8) {
-        return usageError("--utf8 belongs to a run or --tokens");
+        return usageError("--utf8 belongs to a run, --tokens or --configs");
     }
     // Read as a load reads it; a folder counts as a file that cannot be read.
     platform::FileStart file;
@@ -101,9 +105,11 @@ int main(int argc, char** argv) {
     switch (mode) {
         case MODE_RUN: status = traceRun(file.bytes, run); break;
         case MODE_TOKENS: status = printTokens(file.bytes, run.utf8); break;
-        case MODE_CHECK: status = checkMachine(path, file.bytes); break;
-        case MODE_HTML: status = writeHtmlReplay(file.bytes, path, run.maxDisplays); break;
+        case MODE_CHECK: status = checkMachine(path, file.bytes, file.bytes.size()); break;
+        case MODE_HTML: status = writeBrowserPage(file.bytes, path); break;
+        case MODE_CONFIGS: status = printConfigurations(file.bytes, run.maxDisplays, run.utf8); break;
     }
+    flushLines();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("tapewright-trace: writing the output failed\n", stderr);
         return EXIT_USAGE;

@@ -1,32 +1,85 @@
 // Escaped, buffered output of the trace tool.
 #include "tools/trace_output.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #endif
 
+namespace {
+
+// Each byte as the tool prints it: runs of printable ASCII are appended at once, every
+// other byte through this table.
+struct EscapeTable {
+    char text[256][4];
+    unsigned char length[256];
+    EscapeTable() {
+        static const char hex[] = "0123456789abcdef";
+        for (int byte = 0; byte < 256; ++byte) {
+            char* t = text[byte];
+            if (byte == '\\') {
+                t[0] = t[1] = '\\';
+                length[byte] = 2;
+            } else if (byte >= 0x20 && byte <= 0x7E) {
+                t[0] = static_cast<char>(byte);
+                length[byte] = 1;
+            } else {
+                t[0] = '\\';
+                t[1] = 'x';
+                t[2] = hex[byte >> 4];
+                t[3] = hex[byte & 0x0F];
+                length[byte] = 4;
+            }
+        }
+    }
+};
+const EscapeTable ESCAPES;
+
+inline bool plain(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E && byte != '\\'; }
+
+// The lines written so far and not yet handed to stdout.
+std::vector<char> pending(1 << 20);
+std::size_t pendingUsed = 0;
+
+}  // namespace
+
 void appendEscaped(std::string& out, const char* text, std::size_t len) {
-    static const char hex[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < len; ++i) {
-        unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\\') {
-            out += "\\\\";
-        } else if (byte >= 0x20 && byte <= 0x7E) {
-            out += static_cast<char>(byte);
-        } else {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    while (i < len) {
+        const std::size_t start = i;
+        while (i < len && plain(bytes[i])) ++i;
+        out.append(text + start, i - start);
+        if (i < len) {
+            out.append(ESCAPES.text[bytes[i]], ESCAPES.length[bytes[i]]);
+            ++i;
         }
     }
 }
 
 void appendEscaped(std::string& out, const char* text) {
     appendEscaped(out, text, std::strlen(text));
+}
+
+void appendUtf8Escaped(std::string& out, const std::string& utf8) {
+    static const char hex[] = "0123456789abcdef";
+    for (char c : utf8) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
 }
 
 void prepareStdout() {
@@ -38,7 +91,62 @@ void prepareStdout() {
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
 
+// Whether all eight bytes of x print as they are: none below 0x20, none of 0x7F or
+// above, no backslash. A carry may flag a plain word as not plain, never the reverse.
+inline bool allPlain(uint64_t x) {
+    constexpr uint64_t ONES = 0x0101010101010101ull;
+    constexpr uint64_t HIGHS = 0x8080808080808080ull;
+    const uint64_t below = (x - ONES * 0x20) & ~x & HIGHS;
+    const uint64_t above = (x | (x + ONES)) & HIGHS;
+    const uint64_t slash = x ^ (ONES * '\\');
+    return (below | above | ((slash - ONES) & ~slash & HIGHS)) == 0;
+}
+
+char* escapeAt(char* at, const char* text, std::size_t len) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (allPlain(word)) {
+            std::memcpy(at, &word, 8);
+            at += 8;
+            continue;
+        }
+        for (std::size_t k = i; k < i + 8; ++k) {
+            std::memcpy(at, ESCAPES.text[bytes[k]], 4);
+            at += ESCAPES.length[bytes[k]];
+        }
+    }
+    for (; i < len; ++i) {
+        std::memcpy(at, ESCAPES.text[bytes[i]], 4);
+        at += ESCAPES.length[bytes[i]];
+    }
+    return at;
+}
+
+char* beginLine(std::size_t maxBytes) {
+    // A line ends with LF; escapeAt may write three bytes past what it keeps.
+    const std::size_t room = maxBytes + 4;
+    if (pendingUsed + room > pending.size()) {
+        flushLines();
+        if (room > pending.size()) pending.resize(room);
+    }
+    return pending.data() + pendingUsed;
+}
+
+void endLineAt(char* end) {
+    *end++ = '\n';
+    pendingUsed = static_cast<std::size_t>(end - pending.data());
+}
+
 void writeLine(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    char* at = beginLine(line.size() + 1);
+    std::memcpy(at, line.data(), line.size());
+    endLineAt(at + line.size());
+}
+
+void flushLines() {
+    if (pendingUsed != 0) std::fwrite(pending.data(), 1, pendingUsed, stdout);
+    pendingUsed = 0;
 }

@@ -1,5 +1,5 @@
-// The trace tool's run and token modes: the headless recorder stands in for the window
-// and prints every displayed step as the interpreter thread shows it.
+// The trace tool's run and token modes: a run advanced display by display, each display
+// printed as a line.
 #include "tools/trace_run.h"
 
 #include <cstdio>
@@ -7,17 +7,33 @@
 #include <optional>
 #include <string>
 
-#include "headless/recorder.h"
-#include "interpreter/interpreter_run.h"
 #include "interpreter/narration.h"
-#include "interpreter/run_control.h"
 #include "machine/token_list.h"
+#include "tools/configurations.h"
 #include "tools/cp932_unicode.h"
 #include "tools/trace_output.h"
 
 namespace {
 
-void appendNumber(std::string& out, long long value) { out += std::to_string(value); }
+// Writes value in decimal at out, which has room for 24 bytes; returns where it ends.
+char* appendNumber(char* out, long long value) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value) : value;
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--at = '-';
+    std::memcpy(out, at, static_cast<std::size_t>(end - at));
+    return out + (end - at);
+}
+
+void appendNumber(std::string& out, long long value) {
+    char digits[24];
+    out.append(digits, static_cast<std::size_t>(appendNumber(digits, value) - digits));
+}
 
 // Appends a text escaped, or converted to Unicode and escaped.
 class TextStyle {
@@ -30,6 +46,17 @@ public:
             appendEscaped(out, text);
         }
     }
+    // The same at at, which has room for bytesFor(len) bytes.
+    char* appendAt(char* at, const char* text, std::size_t len) {
+        if (!utf8_) return escapeAt(at, text, len);
+        scratch_.clear();
+        appendUtf8Escaped(scratch_, decoder().decode(text, len));
+        std::memcpy(at, scratch_.data(), scratch_.size());
+        return at + scratch_.size();
+    }
+    // Room enough for any text of len bytes: an escape takes four bytes, and a character
+    // of UTF-8 at most three for each byte of code page 932.
+    static std::size_t bytesFor(std::size_t len) { return 4 * len; }
 
 private:
     Cp932Decoder& decoder() {
@@ -38,90 +65,139 @@ private:
     }
     bool utf8_;
     std::optional<Cp932Decoder> decoder_;  // made only for --utf8
+    std::string scratch_;
 };
 
 // The tape: the tokens after the marker that the run found, or all of them when it
 // found none.
-void appendTape(std::string& out, TextStyle& style) {
-    if (tokenList.head == nullptr) return;
-    const int32_t marker = markPos.load();
-    for (TokenNode* node = tokenList.head->next; node != tokenList.tail; node = node->next) {
-        if (node->pos > marker) style.append(out, node->text);
+void appendTape(std::string& out, const Run& run, TextStyle& style) {
+    const TokenList& list = run.tokenList;
+    if (list.head == nullptr) return;
+    for (const TokenNode* node = list.head->next; node != list.tail; node = node->next) {
+        if (node->pos > run.markPos) style.append(out, node->text);
     }
 }
 
-}  // namespace
+// The status bar's two texts, escaped: the machine status built again only when the
+// state or the value changed, each phase's narration when its own texts did.
+class StatusColumns {
+public:
+    explicit StatusColumns(TextStyle& style) : style_(style) {
+        for (int32_t phase = PHASE_NO_INPUT; phase <= PHASE_HALT; ++phase) {
+            composed_[phase] = narrationShowsMachineTexts(phase);
+        }
+    }
+    // The two columns of run's last display, each after a TAB.
+    void update(const Run& run) {
+        const int32_t phase = run.lastStep().phase;
+        const uint32_t changes = run.machineTextChanges();
+        char composed[COMPOSED_TEXT_SIZE] = "";
+        narration_ = &none_;
+        if (phase >= PHASE_NO_INPUT && phase <= PHASE_HALT) {
+            Cached& narration = narrations_[phase];
+            if (!narration.valid || (narration.changes != changes && composed_[phase])) {
+                narration = Cached{true, changes, std::string()};
+                formatNarration(phase, run.stateText, run.valueText, composed);
+                style_.append(narration.text, composed);
+            }
+            narration_ = &narration.text;
+        }
+        if (!status_.valid || status_.changes != changes) {
+            status_ = Cached{true, changes, std::string()};
+            formatMachineStatus(run.stateText, run.valueText, composed);
+            style_.append(status_.text, composed);
+        }
+    }
+    std::size_t size() const { return narration_->size() + status_.text.size() + 2; }
+    char* appendAt(char* at) const {
+        *at++ = '\t';
+        std::memcpy(at, narration_->data(), narration_->size());
+        at += narration_->size();
+        *at++ = '\t';
+        std::memcpy(at, status_.text.data(), status_.text.size());
+        return at + status_.text.size();
+    }
 
-RunEnd runHeadless(const std::vector<unsigned char>& raw, uint32_t maxDisplays,
-                   std::function<void(const ShownTexts&)> hook, ShownTexts* loaded,
-                   uint32_t* displays) {
-    headless::Recorder recorder;
-    recorder.setKeepSteps(false);
-    recorder.setDisplayLimit(maxDisplays);
-    recorder.setStepHook(std::move(hook));
-    mainWindow = &recorder;
-    loadProgramFile(raw.data(), raw.size());
-    if (loaded != nullptr) *loaded = recorder.lastTexts();
-    recorder.clear();
-    stepDelayMs.store(0);
-    startCommand();
-    waitForInterpreterThread();
-    mainWindow = nullptr;
-    *displays = recorder.displayCount();
-    if (recorder.limitReached()) return RunEnd::LIMIT;
-    if (phase.load() == PHASE_HALT) return RunEnd::HALT;
-    std::fputs("tapewright-trace: the interpreter thread could not be started\n", stderr);
-    return RunEnd::NO_RUN;
-}
+private:
+    struct Cached {
+        bool valid;
+        uint32_t changes;
+        std::string text;
+    };
+    TextStyle& style_;
+    Cached narrations_[PHASE_HALT + 1] = {};
+    bool composed_[PHASE_HALT + 1];  // the narration holds the state or the value
+    Cached status_{false, 0, std::string()};
+    std::string none_;
+    const std::string* narration_ = &none_;
+};
+
+}  // namespace
 
 int traceRun(const std::vector<unsigned char>& raw, const RunOptions& options) {
     TextStyle style(options.utf8);
+    StatusColumns status(style);
     std::string line;
-    auto printDisplay = [&](const ShownTexts& texts) {
-        line.clear();
-        appendNumber(line, texts.phase);
-        line += ' ';
-        appendNumber(line, texts.pos);
+    char narrow[NARROW_PAGE_SIZE];
+    char wide[WIDE_PAGE_SIZE];
+    Run run;
+    constexpr std::size_t NUMBERS = 2 * 24;
+    const std::size_t pages = 2 + TextStyle::bytesFor(NARROW_PAGE_WIDTH + WIDE_PAGE_WIDTH);
+    RunEnd end = runHeadless(run, raw, options.maxDisplays, [&](const Run& shown) {
+        const StepView& step = shown.lastStep();
+        if (options.status) status.update(shown);
+        char* at = beginLine(NUMBERS + (options.pages ? pages : 0) + (options.status ? status.size() : 0));
+        at = appendNumber(at, step.phase);
+        *at++ = ' ';
+        at = appendNumber(at, step.pos);
         if (options.pages) {
-            line += '\t';
-            style.append(line, texts.narrowPage);
-            line += '\t';
-            style.append(line, texts.widePage);
+            shown.narrowPage(narrow);
+            shown.widePage(wide);
+            *at++ = '\t';
+            at = style.appendAt(at, narrow, std::strlen(narrow));
+            *at++ = '\t';
+            at = style.appendAt(at, wide, std::strlen(wide));
         }
-        if (options.status) {
-            char composed[COMPOSED_TEXT_SIZE] = "";
-            line += '\t';
-            if (formatNarration(texts.phase, texts.stateText, texts.valueText, composed)) {
-                style.append(line, composed);
-            }
-            formatMachineStatus(texts.stateText, texts.valueText, composed);
-            line += '\t';
-            style.append(line, composed);
-        }
-        writeLine(line);
-    };
-    uint32_t displays = 0;
-    RunEnd end = runHeadless(raw, options.maxDisplays, printDisplay, nullptr, &displays);
-    if (end == RunEnd::NO_RUN) return EXIT_NO_RUN;
+        if (options.status) at = status.appendAt(at);
+        endLineAt(at);
+    });
 
     line = end == RunEnd::LIMIT ? "end limit displays=" : "end halt displays=";
-    appendNumber(line, displays);
+    appendNumber(line, static_cast<long long>(run.displays()));
     line += " state=";
-    style.append(line, stateText);
+    style.append(line, run.stateText);
     line += " value=";
-    style.append(line, valueText);
+    style.append(line, run.valueText);
     line += " tape=";
-    appendTape(line, style);
+    appendTape(line, run, style);
     writeLine(line);
+    return end == RunEnd::LIMIT ? EXIT_LIMIT : EXIT_HALTED;
+}
+
+int printConfigurations(const std::vector<unsigned char>& raw, uint64_t maxDisplays, bool utf8) {
+    TextStyle style(utf8);
+    MachineStepEnds ends;
+    std::string line;
+    Run run;
+    RunEnd end = runHeadless(run, raw, maxDisplays, [&](const Run& shown) {
+        // The first display changes nothing: the tape is still the one loaded.
+        if (shown.displays() == 1 || ends.after(shown)) {
+            line.clear();
+            style.append(line, configurationOf(shown).c_str());
+            writeLine(line);
+        }
+    });
     return end == RunEnd::LIMIT ? EXIT_LIMIT : EXIT_HALTED;
 }
 
 int printTokens(const std::vector<unsigned char>& raw, bool utf8) {
     TextStyle style(utf8);
-    loadProgramFile(raw.data(), raw.size());
-    buildLoadedList();
+    Run run;
+    run.load(raw.data(), raw.size());
+    run.buildList();
+    const TokenList& list = run.tokenList;
     std::string line;
-    for (TokenNode* node = tokenList.head->next; node != tokenList.tail; node = node->next) {
+    for (const TokenNode* node = list.head->next; node != list.tail; node = node->next) {
         line.clear();
         appendNumber(line, node->pos);
         line += '\t';
@@ -129,7 +205,7 @@ int printTokens(const std::vector<unsigned char>& raw, bool utf8) {
         writeLine(line);
     }
     line = "count ";
-    appendNumber(line, tokenList.tokenCount.load());
+    appendNumber(line, list.tokenCount);
     writeLine(line);
     return EXIT_HALTED;
 }
