@@ -1,0 +1,307 @@
+// Tests of the browser page's session, natively: the code page 932 tables against the
+// system's converter, going to any display through the copies of the run (also after
+// they thin out), the moves between machine steps, breakpoints, and the configuration
+// trace against the final tape of the run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "interpreter/run.h"
+#include "tools/configurations.h"
+#include "tools/cp932_unicode.h"
+#include "web/cp932_tables.h"
+#include "web/cp932_text.h"
+#include "web/session.h"
+
+namespace {
+
+double noClock() { return 0; }
+
+std::string exampleText(const std::string& name) {
+    const char* root = std::getenv("TAPEWRIGHT_SOURCE_DIR");
+    std::ifstream in(std::string(root != nullptr ? root : ".") + "/examples/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const char* const EXAMPLES[] = {"flip_bits.txt",       "skip_ones.txt",    "binary_increment.txt",
+                                "unary_addition.txt",  "clear_leftwards.txt", "busy_beaver_2.txt",
+                                "off_the_end.txt"};
+
+// Random machines: a few states and symbols, rules in random order, a tape of random
+// cells with the state token among them.
+std::string randomMachine(std::mt19937& random) {
+    const char* states[] = {"q0", "q1", "q2", "q10"};
+    const char* symbols[] = {"0", "1", "B"};
+    const char* actions[] = {"0", "1", "R", "L", "R", "L"};
+    std::string text;
+    const int rules = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < rules; ++i) {
+        text += std::string(states[random() % 4]) + "," + symbols[random() % 3] + "," + actions[random() % 6] +
+                "," + states[random() % 4] + "/";
+    }
+    text += '/';
+    const int cells = 1 + static_cast<int>(random() % 5);
+    const int stateAt = static_cast<int>(random() % cells);
+    for (int i = 0; i < cells; ++i) {
+        if (i != 0) text += ',';
+        if (i == stateAt) text += std::string(states[random() % 4]) + ",";
+        text += symbols[random() % 3];
+    }
+    return text;
+}
+
+struct Seen {
+    int32_t pos;
+    int32_t phase;
+    std::string state;
+    std::string value;
+    uint64_t machineSteps;
+};
+
+// Every display of a run advanced alone, from the load on (index 0 is the load).
+std::vector<Seen> reference(const std::string& text, uint64_t limit) {
+    Run run;
+    run.load(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    std::vector<Seen> seen{{0, run.phase, run.stateText, run.valueText, 0}};
+    while (!run.ended() && run.displays() < limit) {
+        const StepView& step = run.advance();
+        seen.push_back({step.pos, step.phase, run.stateText, run.valueText, run.machineSteps()});
+    }
+    return seen;
+}
+
+void expectAt(const WebSession& session, const std::vector<Seen>& want, uint64_t k) {
+    ASSERT_EQ(session.display(), k);
+    const Run& run = session.run();
+    const Seen& w = want[k];
+    if (k > 0) {
+        ASSERT_EQ(run.lastStep().pos, w.pos) << "display " << k;
+        ASSERT_EQ(run.lastStep().phase, w.phase) << "display " << k;
+    }
+    ASSERT_STREQ(run.stateText, w.state.c_str()) << "display " << k;
+    ASSERT_STREQ(run.valueText, w.value.c_str()) << "display " << k;
+    ASSERT_EQ(run.machineSteps(), w.machineSteps) << "display " << k;
+}
+
+TEST(Cp932TablesTest, DecodeAsTheToolDecodesEveryByteAndPair) {
+    Cp932Decoder tool;
+    for (int b = 1; b < 256; ++b) {
+        const char single[] = {static_cast<char>(b), 'A'};
+        ASSERT_EQ(cp932ToUtf8(single, 2), tool.decode(single, 2)) << b;
+        for (int t = 1; t < 256; ++t) {
+            const char pair[] = {static_cast<char>(b), static_cast<char>(t)};
+            ASSERT_EQ(cp932ToUtf8(pair, 2), tool.decode(pair, 2)) << b << " " << t;
+        }
+    }
+}
+
+// Every character the tables decode to is written back as bytes that decode to it, and
+// as the converter's own bytes for it: the pair itself unless another pair is the
+// converter's choice for the same character.
+TEST(Cp932TablesTest, EveryCharacterRoundTrips) {
+    std::size_t pairs = 0;
+    std::size_t sameBytes = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        for (int trail = 0; trail < 256; ++trail) {
+            const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string utf8 = cp932ToUtf8(pair, 2);
+            if (utf8.find("\xEF\xBF\xBD") != std::string::npos || cp932Utf16Length(pair, 2) != 1) continue;
+            ++pairs;
+            const Cp932Encoding encoded = utf8ToCp932(utf8);
+            ASSERT_TRUE(encoded.rejected.empty()) << lead << " " << trail;
+            ASSERT_EQ(cp932ToUtf8(encoded.bytes), utf8) << lead << " " << trail;
+            if (encoded.bytes == std::string(pair, 2)) ++sameBytes;
+        }
+    }
+    EXPECT_GT(pairs, 7000u);
+    // The characters that several pairs decode to are few (NEC and IBM extensions).
+    EXPECT_GT(sameBytes, pairs - 800);
+    for (int b = 0x20; b < 0x7F; ++b) {
+        const std::string ascii(1, static_cast<char>(b));
+        EXPECT_EQ(utf8ToCp932(ascii).bytes, ascii) << b;
+    }
+}
+
+TEST(Cp932TablesTest, WhatCannotBeHeldIsLeftOutAndNamed) {
+    // "a€bä😀c": the euro sign, a-umlaut and an emoji have no code page 932 bytes.
+    const Cp932Encoding encoded = utf8ToCp932("a\xE2\x82\xAC" "b\xC3\xA4\xF0\x9F\x98\x80" "c\xE3\x81\x82");
+    EXPECT_EQ(encoded.bytes, "abc\x82\xa0");
+    EXPECT_EQ(encoded.rejected, (std::vector<uint32_t>{1, 3, 4}));
+    EXPECT_EQ(cp932Utf16Length("ab\x82\xa0" "c", 5), 4u);
+}
+
+TEST(WebSessionTest, AnyDisplayIsTheDisplayOfTheRunAlone) {
+    std::mt19937 random(20261220);
+    std::vector<std::string> machines;
+    for (const char* name : EXAMPLES) machines.push_back(exampleText(name));
+    for (int i = 0; i < 40; ++i) machines.push_back(randomMachine(random));
+    for (const std::string& text : machines) {
+        SCOPED_TRACE(text);
+        const std::vector<Seen> want = reference(text, 5000);
+        const uint64_t last = want.size() - 1;
+        WebSession session(noClock);
+        session.load(text);
+        expectAt(session, want, 0);
+        // Forwards one by one, back one by one, then jumps in both directions.
+        for (uint64_t k = 1; k <= std::min<uint64_t>(last, 600); ++k) {
+            session.seek(k);
+            expectAt(session, want, k);
+        }
+        for (uint64_t k = std::min<uint64_t>(last, 600); k-- > 0;) {
+            session.seek(k);
+            expectAt(session, want, k);
+        }
+        for (int jump = 0; jump < 60; ++jump) {
+            const uint64_t k = random() % (last + 1);
+            session.seek(k);
+            expectAt(session, want, k);
+        }
+        if (want.size() <= 5000) {
+            session.seek(last + 10);
+            EXPECT_EQ(session.display(), last);
+            EXPECT_TRUE(session.finished());
+            EXPECT_EQ(session.known(), last);
+        }
+    }
+}
+
+// A run far longer than the copies cover at their first spacing: once they thin out,
+// every display is still reached exactly.
+TEST(WebSessionTest, TheCopiesThinOutAndStillReachEveryDisplay) {
+    const std::string forever = "q0,1,R,q1/q1,B,L,q0//q0,1";
+    const uint64_t far = 3000000;
+    WebSession session(noClock);
+    session.load(forever);
+    session.seek(far);
+    ASSERT_EQ(session.display(), far);
+    EXPECT_FALSE(session.finished());
+    const std::vector<Seen> want = reference(forever, far);
+    std::mt19937 random(7);
+    for (int jump = 0; jump < 40; ++jump) {
+        const uint64_t k = random() % (far + 1);
+        session.seek(k);
+        expectAt(session, want, k);
+    }
+}
+
+TEST(WebSessionTest, MachineStepsBeginWhereStateAndSymbolMatched) {
+    for (const char* name : EXAMPLES) {
+        SCOPED_TRACE(name);
+        const std::string text = exampleText(name);
+        const std::vector<Seen> want = reference(text, 100000);
+        std::vector<uint64_t> starts;
+        for (uint64_t k = 1; k < want.size(); ++k) {
+            if (want[k].machineSteps != want[k - 1].machineSteps) {
+                EXPECT_EQ(want[k].phase, PHASE_VALUE_MATCHED);
+                starts.push_back(k);
+            }
+        }
+        WebSession session(noClock);
+        session.load(text);
+        for (uint64_t start : starts) {
+            session.nextMachineStep();
+            ASSERT_EQ(session.display(), start);
+        }
+        session.nextMachineStep();
+        EXPECT_EQ(session.display(), want.size() - 1) << "after the last one, on to the halt";
+        for (std::size_t i = starts.size(); i-- > 0;) {
+            session.previousMachineStep();
+            ASSERT_EQ(session.display(), starts[i]);
+        }
+        // From within an application, back to where it began.
+        if (starts.size() >= 2) {
+            session.seek(starts[1] + 3);
+            session.previousMachineStep();
+            EXPECT_EQ(session.display(), starts[1]);
+        }
+    }
+}
+
+TEST(WebSessionTest, BreakpointsPauseWhereTheRuleAppliesOrTheStateIsEntered) {
+    // examples/flip_bits.txt: the rule at 17 (q1 on 0, move right) applies once, after
+    // the first write; the state q1 is entered twice before it.
+    const std::string text = exampleText("flip_bits.txt");
+    const std::vector<Seen> want = reference(text, 100000);
+    WebSession session(noClock);
+    session.load(text);
+    session.setBreakpoints({17}, {});
+    WebSession::Stop stop;
+    while ((stop = session.runFor(1000000, 1e9)) == WebSession::Stop::RUN_PAUSE) {
+    }
+    EXPECT_EQ(stop, WebSession::Stop::BREAKPOINT);
+    EXPECT_EQ(session.run().appliedRulePos(), 17);
+    EXPECT_EQ(session.run().lastStep().phase, PHASE_VALUE_MATCHED);
+    EXPECT_EQ(session.run().machineStepDisplay(), session.display());
+
+    session.seek(0);
+    session.setBreakpoints({}, {"q1"});
+    std::vector<uint64_t> entered;
+    for (;;) {
+        const WebSession::Stop stop = session.runFor(1000000, 1e9);
+        if (stop == WebSession::Stop::HALT) break;
+        if (stop != WebSession::Stop::BREAKPOINT) continue;
+        EXPECT_EQ(session.run().lastStep().phase, PHASE_STATE_CHANGED);
+        EXPECT_STREQ(session.run().stateText, "q1");
+        entered.push_back(session.display());
+    }
+    EXPECT_EQ(entered.size(), 2u);
+    // The run's own pause after the initial state is found stops a stretch too.
+    session.seek(0);
+    session.setBreakpoints({}, {});
+    EXPECT_EQ(session.runFor(1000000, 1e9), WebSession::Stop::RUN_PAUSE);
+    EXPECT_EQ(session.run().lastStep().phase, PHASE_INITIAL_STATE_FOUND);
+}
+
+// The final tape as the trace tool prints it, cut as the configuration trace cuts it:
+// trailing blank cells after both the last other cell and the cell the head reads go.
+std::string cutTape(const Run& run) {
+    std::vector<const TokenNode*> tape;
+    for (const TokenNode* n = run.tokenList.head->next; n != run.tokenList.tail; n = n->next) {
+        if (n->pos > run.markPos) tape.push_back(n);
+    }
+    while (tape.size() >= 2 && std::strcmp(tape.back()->text, "B") == 0 &&
+           std::strcmp(tape[tape.size() - 2]->text, ",") == 0 && tape.back()->pos > run.headPos + 2) {
+        tape.resize(tape.size() - 2);
+    }
+    std::string out;
+    for (const TokenNode* n : tape) out += n->text;
+    return out;
+}
+
+TEST(ConfigurationTraceTest, OneLineAtTheStartAndOneAfterEachApplication) {
+    std::mt19937 random(99);
+    std::vector<std::string> machines;
+    for (const char* name : EXAMPLES) machines.push_back(exampleText(name));
+    for (int i = 0; i < 60; ++i) machines.push_back(randomMachine(random));
+    for (const std::string& text : machines) {
+        SCOPED_TRACE(text);
+        ::Run run;
+        run.load(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        while (!run.ended() && run.displays() < 20000) run.advance();
+        if (!run.ended()) continue;
+        WebSession session(noClock);
+        session.load(text);
+        const std::string trace = session.configurationTrace(20000);
+        std::vector<std::string> lines;
+        for (std::size_t from = 0, at; (at = trace.find('\n', from)) != std::string::npos; from = at + 1) {
+            lines.push_back(trace.substr(from, at - from));
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.size(), run.machineSteps() + 1);
+        if (run.machineSteps() > 0) {
+            EXPECT_EQ(lines.back(), cutTape(run));
+        }
+    }
+}
+
+TEST(ConfigurationTraceTest, TheFlipBitsExampleStepByStep) {
+    WebSession session(noClock);
+    session.load(exampleText("flip_bits.txt"));
+    EXPECT_EQ(session.configurationTrace(100000), "q0,0,1\nq1,1,1\n1,q0,1\n1,q1,0\n1,0,q0,B\n");
+}
+
+}  // namespace
