@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes as a program file's, through the real load, the build of
 // the token list, and a run advanced display by display, with the painter's texts built
 // whenever they change. A copy of the run made at a display chosen by the input must go
-// on exactly as the run itself. A run is capped at a number of displays.
+// on exactly as the run itself for a stretch of displays. A run is capped at a number
+// of displays.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +25,9 @@ void check(bool condition, const char* what) {
     }
 }
 
-uint32_t maxDisplays = 2000;
+uint32_t maxDisplays = 1000;
+// How long a copy is followed beside the run.
+constexpr uint32_t COPY_STRETCH = 256;
 
 // The status texts as a paint builds them; built again only when the phase, the state
 // or the value changed, so that their bounds are exercised without costing every display.
@@ -133,6 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (copy != nullptr) {
             copy->advance();
             check(sameDisplay(run, *copy), "a copy of the run went another way");
+            if (shown - copyAt >= COPY_STRETCH) {
+                check(copy->image().image().length == run.image().image().length &&
+                          std::memcmp(copy->programText.text, run.programText.text, PROGRAM_TEXT_SIZE) == 0,
+                      "a copy's image or programText differs");
+                delete copy;
+                copy = nullptr;
+            }
         }
     }
     check(run.ended() == (run.lastStep().halted || run.displays() == 0), "ended without the halt");

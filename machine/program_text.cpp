@@ -58,6 +58,8 @@ void tokenizeProgramText(const ProgramText& programText, TokenList& tokenList,
                            : PROGRAM_TEXT_SIZE;
 
     tokenList.resetTokenList();
+    // At most a token per byte, and the blank cells.
+    tokenList.reserve(static_cast<int32_t>(n) + 2 * BLANK_CELL_COUNT);
     std::size_t i = 0;
     while (i < n) {
         if (origins != nullptr && tokenOffsets != nullptr && i < origins->length) {

@@ -55,6 +55,9 @@ public:
     // Overwrites a token's text in place, cut to 255 bytes at a character boundary.
     void setTokenText(TokenNode* node, const char* text);
 
+    // Makes room for count tokens, so that appending them moves no node.
+    void reserve(int32_t count) { nodes_.reserve(static_cast<std::size_t>(count)); }
+
     // The changes since the last call, which forgets them.
     TokenChanges takeTokenChanges();
 
