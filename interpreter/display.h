@@ -6,8 +6,8 @@
 struct Display {
     // A display's texts are ready to be taken (RunControl::takeShownTexts). Called on the
     // interpreter thread, at most once per request: a display that already has one
-    // pending is not asked again until its paint has taken the texts. Must not wait for
-    // the window thread.
+    // pending is not asked again until its paint has taken the texts, unless the run
+    // mode changed (a pause, the end of a run). Must not wait for the window thread.
     virtual void repaintSoon() = 0;
     // Repaints before returning; called on the window thread itself, by a load.
     virtual void repaintNow() = 0;

@@ -125,10 +125,11 @@ bool RunControl::pauseWhilePaused(bool published, int32_t modeShown) {
     if (runMode.load() != RUN_PAUSED) return true;
     // The paused display must be what the window shows, with the buttons of the pause:
     // its texts are handed over when the display left that to a paint still pending, and
-    // the repaint is asked again when a stop came after the display's request.
+    // the repaint is asked again when a stop came after the display's request, also while
+    // one is pending, so that the pause is shown at once rather than at the next frame.
     if (!published || modeShown != RUN_PAUSED) {
         publish();
-        if (handover_.ask()) mainWindow_.repaintSoon();
+        askAgain(modeShown != RUN_PAUSED);
     }
     for (;;) {
         int32_t raised = 1;
@@ -142,7 +143,12 @@ bool RunControl::pauseWhilePaused(bool published, int32_t modeShown) {
 // left.
 void RunControl::requestFinalRepaint() {
     if (run_.lastStep().display != 0) publish();
-    if (handover_.ask()) mainWindow_.repaintSoon();
+    askAgain(true);
+}
+
+// Asks for a repaint unless one is pending, or even then when the run mode changed.
+void RunControl::askAgain(bool modeChanged) {
+    if (handover_.ask() || modeChanged) mainWindow_.repaintSoon();
 }
 
 int RunControl::runInterpreter() {

@@ -106,6 +106,7 @@ private:
     bool pauseWhilePaused(bool published, int32_t modeShown);
     void publish();
     void requestFinalRepaint();
+    void askAgain(bool modeChanged);
 
     Run run_;
     Display& mainWindow_;

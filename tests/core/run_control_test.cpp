@@ -600,14 +600,15 @@ TEST(RunControlLoopTest, AStopDuringTheRepaintRequestIsRepaintedAtThePause) {
 }
 
 // A paint that has not yet taken the texts of a request keeps later displays from
-// asking again, the halt's final repaint included.
+// asking again; the end of the run, a change of run mode, asks even so, so that it is
+// shown at once.
 TEST(RunControlLoopTest, ADisplayAsksForNoRepaintWhileOneIsPending) {
     PaintedRun p;
     headless::loadText(p.control, kNoMatch);
     p.control.runMode = RUN_CONTINUOUS;
     EXPECT_EQ(p.control.runInterpreter(), 0);
-    EXPECT_EQ(p.painter.requests.load(), 1);
-    EXPECT_EQ(p.painter.askedAt.load(), 1u);
+    EXPECT_EQ(p.painter.requests.load(), 2);
+    EXPECT_EQ(p.painter.askedAt.load(), 85u);
     EXPECT_TRUE(p.control.repaintPending());
     // The halt hands its texts over even so, with the run mode it leaves.
     const ShownTexts& texts = p.control.takeShownTexts();
