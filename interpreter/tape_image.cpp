@@ -123,22 +123,20 @@ void TapeImage::shiftOffsets(int32_t from, int32_t to, int32_t delta) {
     for (int32_t i = to; i < lastEnd; ++i) local[i] -= delta;
 }
 
+// Moves the bytes from from to the end, the NUL included, by delta.
+void TapeImage::moveTail(int32_t from, int32_t delta) {
+    if (delta == 0) return;
+    if (bytes_.size() < static_cast<std::size_t>(size_ + delta) + 1) bytes_.resize(size_ + delta + 1 + (size_ + delta) / 2);
+    char* bytes = bytes_.data();
+    std::memmove(bytes + from + delta, bytes + from, size_ - from + 1);
+    size_ += delta;
+}
+
 // Rewrites the texts of the changed tokens at once: the bytes from the first of them to
 // the end of the last are made anew, and what follows moves once, by the sum of their
-// changes in length. An exchange of two texts two tokens apart moves nothing else.
+// changes in length. A write touches its token; an exchange of two texts two tokens
+// apart moves nothing else.
 void TapeImage::applyChanges(const TokenList& list, const TokenChanges& changes) {
-    // A write keeps the length of the text it replaces more often than not.
-    if (changes.count == 1) {
-        const int32_t at = changes.indexes[0] - 1;
-        const char* text = list.nodeAt(at + 1)->text;
-        const int32_t length = static_cast<int32_t>(std::strlen(text));
-        if (length == length_[at]) {
-            const int32_t start = bracketedStart(at);
-            moveBytes(bytes_.data() + start, text, length);
-            changed(start, start + length);
-            return;
-        }
-    }
     // The changed tokens in the order of the list, each once.
     int32_t index[MAX_TOKEN_CHANGES];
     int count = 0;
@@ -149,6 +147,7 @@ void TapeImage::applyChanges(const TokenList& list, const TokenChanges& changes)
         for (; k > 0 && index[k - 1] > at; --k) index[k] = index[k - 1];
         index[k] = at;
     }
+    if (count == 0) return;
     const char* texts[MAX_TOKEN_CHANGES];
     int32_t lengths[MAX_TOKEN_CHANGES];
     int32_t starts[MAX_TOKEN_CHANGES];
@@ -162,36 +161,38 @@ void TapeImage::applyChanges(const TokenList& list, const TokenChanges& changes)
     const int32_t regionStart = starts[0];
     const int32_t oldRegionEnd = starts[count - 1] + length_[index[count - 1]];
     const int32_t newRegionLength = oldRegionEnd - regionStart + total;
+    const int32_t between = count == 2 ? starts[1] - (starts[0] + length_[index[0]]) : 0;
 
-    // The region anew: each new text, and the bytes between two changed tokens as they are.
-    char small[512];
-    std::vector<char> large;
-    char* region = small;
-    if (newRegionLength > static_cast<int32_t>(sizeof small)) {
-        large.resize(newRegionLength);
-        region = large.data();
-    }
-    const char* old = bytes_.data();
-    int32_t made = 0;
-    for (int k = 0; k < count; ++k) {
-        moveBytes(region + made, texts[k], lengths[k]);
-        made += lengths[k];
-        if (k + 1 < count) {
-            const int32_t between = starts[k + 1] - (starts[k] + length_[index[k]]);
-            moveBytes(region + made, old + starts[k] + length_[index[k]], between);
-            made += between;
+    if (count <= 2 && between <= 16) {
+        // The bytes between the two (a separator, the brackets) are kept aside, the tail
+        // moved out of the way, and the texts written in order.
+        char kept[16];
+        moveBytes(kept, bytes_.data() + starts[0] + length_[index[0]], between);
+        if (total > 0) moveTail(oldRegionEnd, total);
+        char* at = bytes_.data() + regionStart;
+        moveBytes(at, texts[0], lengths[0]);
+        if (count == 2) {
+            moveBytes(at + lengths[0], kept, between);
+            moveBytes(at + lengths[0] + between, texts[1], lengths[1]);
         }
-    }
-
-    if (total != 0) {
-        if (bytes_.size() < static_cast<std::size_t>(size_ + total) + 1) {
-            bytes_.resize(size_ + total + 1 + (size_ + total) / 2);
+        if (total < 0) moveTail(oldRegionEnd, total);
+    } else {
+        // Any other changes: the region anew in a buffer of its own.
+        std::vector<char> region(static_cast<std::size_t>(newRegionLength));
+        const char* old = bytes_.data();
+        int32_t made = 0;
+        for (int k = 0; k < count; ++k) {
+            moveBytes(region.data() + made, texts[k], lengths[k]);
+            made += lengths[k];
+            if (k + 1 < count) {
+                const int32_t gap = starts[k + 1] - (starts[k] + length_[index[k]]);
+                moveBytes(region.data() + made, old + starts[k] + length_[index[k]], gap);
+                made += gap;
+            }
         }
-        char* bytes = bytes_.data();
-        std::memmove(bytes + oldRegionEnd + total, bytes + oldRegionEnd, size_ - oldRegionEnd + 1);
-        size_ += total;
+        moveTail(oldRegionEnd, total);
+        moveBytes(bytes_.data() + regionStart, region.data(), newRegionLength);
     }
-    moveBytes(bytes_.data() + regionStart, region, newRegionLength);
     // The tokens after each changed one move by the changes so far, up to the next one.
     int32_t moved = 0;
     for (int k = 0; k < count; ++k) {

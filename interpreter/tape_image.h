@@ -61,6 +61,7 @@ private:
     void renderAnew(const TokenList& list, int32_t index);
     void applyChanges(const TokenList& list, const TokenChanges& changes);
     void shiftOffsets(int32_t from, int32_t to, int32_t delta);
+    void moveTail(int32_t from, int32_t delta);
     void moveBrackets(int32_t index);
     void changed(int32_t from, int32_t to);
 
