@@ -25,6 +25,8 @@ int usageError(const char* why) {
     return EXIT_USAGE;
 }
 
+// A count of displays, 1 to 4294967295 in decimal digits (the recorder counts them in 32
+// bits).
 bool parseCount(const char* text, uint32_t* out) {
     if (*text < '0' || *text > '9') return false;
     errno = 0;
@@ -33,6 +35,21 @@ bool parseCount(const char* text, uint32_t* out) {
     if (*end != '\0' || errno != 0 || value == 0 || value > 0xFFFFFFFFull) return false;
     *out = static_cast<uint32_t>(value);
     return true;
+}
+
+// Why FILE was not read, as one line on stderr.
+void reportUnread(const char* path, const platform::FileStart& file) {
+    static const char* const kinds[] = {"a regular file", "a folder", "a device", "a pipe (FIFO)",
+                                        "a socket", "not a file"};
+    if (file.fault == platform::FileFault::NOT_REGULAR) {
+        std::fprintf(stderr, "tapewright-trace: cannot open %s: it is %s, not a regular file\n", path,
+                     kinds[static_cast<int>(file.kind)]);
+    } else if (file.fault == platform::FileFault::NO_ANSWER) {
+        std::fprintf(stderr, "tapewright-trace: cannot open %s: it did not answer\n", path);
+    } else {
+        std::fprintf(stderr, "tapewright-trace: cannot open %s: %s\n", path,
+                     platform::errorText(file.error).c_str());
+    }
 }
 
 enum Mode { MODE_RUN, MODE_TOKENS, MODE_CHECK, MODE_HTML };
@@ -56,7 +73,7 @@ int main(int argc, char** argv) {
             run.utf8 = true;
         } else if (std::strcmp(arg, "--max-displays") == 0) {
             if (i + 1 >= argc || !parseCount(argv[i + 1], &run.maxDisplays)) {
-                return usageError("--max-displays needs a count of at least 1");
+                return usageError("--max-displays needs a whole number from 1 to 4294967295");
             }
             countGiven = true;
             ++i;
@@ -85,14 +102,23 @@ int main(int argc, char** argv) {
     if ((mode == MODE_HTML || mode == MODE_CHECK) && run.utf8) {
         return usageError("--utf8 belongs to a run or --tokens");
     }
-    // Read as a load reads it; a folder counts as a file that cannot be read.
+    // Read as a load reads it: only a regular file, never waiting on a FIFO or a device.
     platform::FileStart file;
     if (!platform::readFileStart(path, LOAD_READ_LIMIT, file)) {
-        std::fprintf(stderr, "tapewright-trace: cannot open %s: %s\n", path, std::strerror(file.error));
+        reportUnread(path, file);
         return EXIT_USAGE;
     }
-    if (outPath != nullptr && std::freopen(outPath, "wb", stdout) == nullptr) {
-        std::fprintf(stderr, "tapewright-trace: cannot write %s: %s\n", outPath, std::strerror(errno));
+    // The output would take the machine's place.
+    if (outPath != nullptr && platform::sameFile(path, outPath)) {
+        std::fprintf(stderr, "tapewright-trace: -o %s names FILE itself; the output would destroy it\n",
+                     outPath);
+        return EXIT_USAGE;
+    }
+    platform::ReplacingOutput output;
+    int error = 0;
+    if (outPath != nullptr && !platform::beginOutput(outPath, output, error)) {
+        std::fprintf(stderr, "tapewright-trace: cannot write %s: %s\n", outPath,
+                     platform::errorText(error).c_str());
         return EXIT_USAGE;
     }
 
@@ -104,7 +130,16 @@ int main(int argc, char** argv) {
         case MODE_CHECK: status = checkMachine(path, file.bytes); break;
         case MODE_HTML: status = writeHtmlReplay(file.bytes, path, run.maxDisplays); break;
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    // A run that did not finish leaves OUT as it was.
+    const bool complete = status != EXIT_NO_RUN;
+    if (outPath != nullptr) {
+        const bool replacing = !output.temporary.empty();
+        if (!platform::finishOutput(output, complete, error)) {
+            std::fprintf(stderr, "tapewright-trace: writing %s failed: %s%s\n", outPath,
+                         platform::errorText(error).c_str(), replacing ? "; it is left as it was" : "");
+            return EXIT_USAGE;
+        }
+    } else if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("tapewright-trace: writing the output failed\n", stderr);
         return EXIT_USAGE;
     }
