@@ -39,8 +39,11 @@ bool parseCount(const char* text, uint32_t* out) {
 
 // Why FILE was not read, as one line on stderr.
 void reportUnread(const char* path, const platform::FileStart& file) {
+    // In the order of platform::FileKind.
     static const char* const kinds[] = {"a regular file", "a folder", "a device", "a pipe (FIFO)",
-                                        "a socket", "not a file"};
+                                        "a socket", "a special file"};
+    static_assert(sizeof kinds / sizeof kinds[0] == static_cast<int>(platform::FileKind::OTHER) + 1,
+                  "a name for every kind");
     if (file.fault == platform::FileFault::NOT_REGULAR) {
         std::fprintf(stderr, "tapewright-trace: cannot open %s: it is %s, not a regular file\n", path,
                      kinds[static_cast<int>(file.kind)]);

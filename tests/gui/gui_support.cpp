@@ -282,22 +282,32 @@ bool startShell(const std::string& script, const std::string& arg) {
 
 }  // namespace
 
-std::wstring fifoW(const std::wstring& name, bool idleWriter, std::wstring* release) {
+std::wstring fifoW(const std::wstring& name, bool idleWriter) {
     const std::wstring path = (scratch().path() / name).wstring();
-    *release = path + L".ready";
     const std::string fifo = unixPath(path);
     EXPECT_FALSE(fifo.empty()) << "no Unix path for the scratch folder";
     if (fifo.empty()) return std::wstring();
-    // The writer opens it for reading and writing, which never waits, tells that it
-    // holds it, and waits for the marker to go (five minutes at most).
-    const std::string script =
-        idleWriter ? "mkfifo \"$0\" && exec 3<>\"$0\" && : > \"$0.ready\" && i=0 && "
-                     "while [ -e \"$0.ready\" ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done"
-                   : "mkfifo \"$0\" && : > \"$0.ready\"";
+    // The shell makes the FIFO, has it held by a writer that opens it for reading and
+    // writing (which never waits) and never writes, tells that it is ready and waits for
+    // that marker to go (five minutes at most). Then it removes the FIFO itself, since a
+    // removal through Wine would open it and wait for a writer, and tells so.
+    const std::string script = std::string("mkfifo \"$0\" && ") + (idleWriter ? "exec 3<>\"$0\" && " : "") +
+                               ": > \"$0.ready\" && i=0 && "
+                               "while [ -e \"$0.ready\" ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done; "
+                               "exec 3>&-; rm -f \"$0\" \"$0.ready\"; : > \"$0.gone\"";
     if (!startShell(script, fifo)) return std::wstring();
-    bool made = waitUntil([&] { return GetFileAttributesW(release->c_str()) != INVALID_FILE_ATTRIBUTES; });
+    const std::wstring ready = path + L".ready";
+    bool made = waitUntil([&] { return GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES; });
     EXPECT_TRUE(made) << "the FIFO " << fifo << " was not made";
     return made ? path : std::wstring();
+}
+
+void removeFifoW(const std::wstring& path) {
+    const std::wstring gone = path + L".gone";
+    DeleteFileW((path + L".ready").c_str());
+    EXPECT_TRUE(waitUntil([&] { return GetFileAttributesW(gone.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        << "the FIFO was not removed";
+    DeleteFileW(gone.c_str());
 }
 
 namespace {

@@ -109,8 +109,10 @@ std::wstring fixtureW(const std::wstring& relative, const char* text);
 // A FIFO made on the Linux side (Wine runs Unix programs too) at name in the scratch
 // folder, with its full path; an empty path when it could not be made. With an idle
 // writer, a process that holds it open and never writes holds it by the time it is
-// returned, until the file named by release is deleted (or five minutes have passed).
-std::wstring fifoW(const std::wstring& name, bool idleWriter, std::wstring* release);
+// returned. removeFifoW ends the writer and removes the FIFO, which the scratch
+// folder's removal through Wine could not do without waiting for a writer for ever.
+std::wstring fifoW(const std::wstring& name, bool idleWriter);
+void removeFifoW(const std::wstring& path);
 
 // A drop of files as the shell delivers it: a DROPFILES block in movable global memory,
 // with narrow paths (fWide FALSE) or UTF-16 ones (fWide TRUE).

@@ -547,23 +547,22 @@ std::wstring systemMessage(DWORD error) {
 // Files that cannot be read, and how the user comes to choose them.
 enum class Route { NARROW_DROP, WIDE_DROP, DIALOG };
 
-// What a row leaves to be let go of once its box is checked: a file held open, the
-// marker whose removal ends a FIFO's writer, a file named like a device (removed by the
-// name that means the file, since the scratch folder's removal would take it for the
-// device).
+// What a row leaves to be let go of once its box is checked: a file held open, a FIFO,
+// a file named like a device (removed by the name that means the file, since the
+// scratch folder's removal would take it for the device).
 struct Held {
     HANDLE file = INVALID_HANDLE_VALUE;
-    std::wstring writerMarker;
+    std::wstring fifo;
     std::wstring deviceNamed;
 
     void release() {
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        if (!writerMarker.empty()) DeleteFileW(writerMarker.c_str());
+        if (!fifo.empty()) gui::removeFifoW(fifo);
         if (!deviceNamed.empty()) {
             EXPECT_TRUE(DeleteFileW((L"\\\\?\\" + deviceNamed).c_str()));
         }
         file = INVALID_HANDLE_VALUE;
-        writerMarker.clear();
+        fifo.clear();
         deviceNamed.clear();
     }
 };
@@ -624,9 +623,9 @@ const UnreadableFile UNREADABLE_FILES[] = {
      [](Held& held) { return deviceNamed(held, L"devices\\nul.txt"); }, 0, &gui::IS_DEVICE},
     // A read waits for as long as the writer stays idle.
     {"a dropped FIFO whose writer is idle", Route::WIDE_DROP,
-     [](Held& held) { return gui::fifoW(L"idle-writer.txt", true, &held.writerMarker); }, 0, &gui::IS_PIPE},
+     [](Held& held) { return held.fifo = gui::fifoW(L"idle-writer.txt", true); }, 0, &gui::IS_PIPE},
     {"a dropped FIFO without a writer", Route::WIDE_DROP,
-     [](Held& held) { return gui::fifoW(L"no-writer.txt", false, &held.writerMarker); }, 0, &gui::IS_PIPE},
+     [](Held& held) { return held.fifo = gui::fifoW(L"no-writer.txt", false); }, 0, &gui::IS_PIPE},
 };
 
 }  // namespace
