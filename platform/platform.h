@@ -1,11 +1,14 @@
 // The seam through which the core and its front ends reach the system: the interpreter
-// thread, sleeping, a wake-up for a waiting thread, a cheap clock and reading a file.
-// Two implementations exist, Win32 (platform_win32.cpp) and a portable one on the C++
-// standard library (platform_portable.cpp); CMake links exactly one of them.
+// thread, sleeping, a wake-up for a waiting thread, a cheap clock, reading a file and
+// the tools' output. Two implementations of the threads and clocks exist, Win32
+// (platform_win32.cpp) and a portable one on the C++ standard library
+// (platform_portable.cpp), and two of the files, POSIX (files_posix.cpp) and Win32
+// (files_win32.cpp); CMake links exactly one of each.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -50,18 +53,69 @@ private:
     void* impl_;
 };
 
+// Why reading the start of a file failed.
+enum class FileFault {
+    NONE,         // it was read
+    SYSTEM,       // opening or reading it failed; error holds the system's reason
+    NOT_REGULAR,  // it is no regular file (kind says what it is) and was never read
+    NO_ANSWER,    // it did not answer within READ_DEADLINE_MS (Win32 only)
+};
+
+// What a path names, when it is no regular file.
+enum class FileKind { REGULAR, FOLDER, DEVICE, PIPE, SOCKET, OTHER };
+
+// How long the Win32 read waits for a file to open and be read before it gives up on it:
+// a regular file answers in far less, a device or a hung network share may never.
+constexpr int READ_DEADLINE_MS = 1500;
+
 // The start of a file, as a load reads it.
 struct FileStart {
     std::vector<unsigned char> bytes;
-    int error = 0;  // the system's error code when the read failed (errno, GetLastError)
+    // Non-zero whenever the read failed: the system's error code (errno, GetLastError),
+    // or for a file of another kind one that fits it (a folder as the system itself
+    // reports one).
+    int error = 0;
+    FileFault fault = FileFault::NONE;
+    FileKind kind = FileKind::REGULAR;
+    uint64_t size = 0;  // the whole file's size, of which bytes holds the start
 };
 
-// Reads at most limit bytes from the start of the file named by path, a narrow path in
-// the system's own encoding; false, with out.error set, when it cannot be opened or
-// read (a folder cannot be read).
+// Reads at most limit bytes from the start of the regular file named by path, a narrow
+// path in the system's own encoding; false, with out.fault and out.error set, when it
+// cannot be opened or read, or names anything but a regular file (a folder, a device
+// such as COM1 or /dev/zero, a FIFO, a socket). Nothing of those is ever read, and the
+// open never waits for them: a FIFO without a writer does not hold it up.
 bool readFileStart(const char* path, std::size_t limit, FileStart& out);
 
-// The same for a UTF-16 path, as the Win32 shell has it (Win32 only).
+// The same for a UTF-16 path, as the Win32 shell has it (Win32 only). The open and the
+// read run on a short-lived thread of their own; after READ_DEADLINE_MS the caller gets
+// FileFault::NO_ANSWER and that thread is left to finish alone.
 bool readFileStart(const wchar_t* path, std::size_t limit, FileStart& out);
+
+// The system's description of an error code that the functions here report.
+std::string errorText(int error);
+
+// Whether paths a and b name one existing file: the same device and inode, on Win32
+// the same volume serial number and file index (so two hard links are one file).
+bool sameFile(const char* a, const char* b);
+
+// Output that replaces its target only when it is complete. stdout goes to a new
+// temporary file beside the target, which finishOutput renames over the target, or to
+// the target itself when that exists and is no regular file (a device, a FIFO: nothing
+// to replace or destroy).
+struct ReplacingOutput {
+    std::string target;
+    std::string temporary;  // empty when stdout goes to the target itself
+};
+
+// Points stdout at the output for target; false, with error set, when it cannot be made
+// (a folder as the target, a folder that does not exist, no rights).
+bool beginOutput(const char* target, ReplacingOutput& out, int& error);
+
+// Flushes and closes stdout, then, when complete, renames the temporary file over the
+// target; otherwise, or when any of that fails, removes the temporary file, so that the
+// target stays as it was. False, with error set, when writing, closing or renaming
+// failed.
+bool finishOutput(ReplacingOutput& out, bool complete, int& error);
 
 }  // namespace platform

@@ -1,10 +1,9 @@
 // The platform seam on the C++ standard library: std::thread, sleep_for, a condition
-// variable as the wake-up, steady_clock, and stdio for reading files.
+// variable as the wake-up and steady_clock. Files are in files_posix.cpp or, on
+// Windows, files_win32.cpp.
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -89,29 +88,6 @@ void Wake::wait(int timeoutMs) {
     wake->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
                            [wake] { return wake->signalled; });
     wake->signalled = false;
-}
-
-bool readFileStart(const char* path, std::size_t limit, FileStart& out) {
-    out.bytes.clear();
-    out.error = 0;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        out.error = errno != 0 ? errno : ENOENT;
-        return false;
-    }
-    out.bytes.resize(limit);
-    std::size_t got = std::fread(out.bytes.data(), 1, limit, file);
-    // A folder opens on some systems and fails at the first read.
-    bool failed = std::ferror(file) != 0;
-    int error = errno;
-    std::fclose(file);
-    out.bytes.resize(got);
-    if (failed) {
-        out.bytes.clear();
-        out.error = error != 0 ? error : EIO;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace platform

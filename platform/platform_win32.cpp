@@ -1,5 +1,5 @@
-// The platform seam on Win32: the interpreter thread, Sleep, an event as the wake-up,
-// the performance counter, and reading a file by its UTF-16 path.
+// The platform seam on Win32: the interpreter thread, Sleep, an event as the wake-up
+// and the performance counter. Files are in files_win32.cpp.
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -69,33 +69,5 @@ Wake::~Wake() {
 void Wake::signal() { SetEvent(impl_); }
 
 void Wake::wait(int timeoutMs) { WaitForSingleObject(impl_, static_cast<DWORD>(timeoutMs)); }
-
-bool readFileStart(const wchar_t* path, std::size_t limit, FileStart& out) {
-    out.bytes.clear();
-    out.error = 0;
-    // Others may read and write the file meanwhile.
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        out.error = static_cast<int>(GetLastError());
-        return false;
-    }
-    out.bytes.resize(limit);
-    std::size_t got = 0;
-    bool ok = true;
-    while (got < limit) {
-        DWORD read = 0;
-        if (!ReadFile(file, out.bytes.data() + got, static_cast<DWORD>(limit - got), &read, nullptr)) {
-            out.error = static_cast<int>(GetLastError());
-            ok = false;
-            break;
-        }
-        if (read == 0) break;
-        got += read;
-    }
-    CloseHandle(file);
-    out.bytes.resize(ok ? got : 0);
-    return ok;
-}
 
 }  // namespace platform

@@ -2,10 +2,11 @@
 # Takes docs/screenshot.png: builds tapewright.exe, opens it under Wine in an Xvfb of
 # its own, opens an example from the file menu's dialog, runs it and photographs the
 # window in the middle of the run.
-#   scripts/screenshot.sh [--locale NAME] [--after-load] [EXAMPLE] [OUTPUT]
+#   scripts/screenshot.sh [--locale NAME] [--after-load | --refused] [EXAMPLE] [OUTPUT]
 # --locale runs Wine under the locale NAME (ja_JP.UTF-8 by default; en_US.UTF-8 gives an
 # English Windows, code page 1252) in a prefix made in it; --after-load photographs the
-# window right after the load instead. With SHOTS_DIR set, it also keeps start-up,
+# window right after the load instead; --refused opens EXAMPLE, a file that the window
+# refuses (a device name such as aux.txt, a FIFO), and photographs the box that says so. With SHOTS_DIR set, it also keeps start-up,
 # loaded, mid-run and halt shots there.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -13,11 +14,13 @@ cd "$TW_REPO"
 
 locale=ja_JP.UTF-8
 after_load=
+refused=
 while [[ ${1:-} == --* ]]; do
   case $1 in
     --locale) locale=${2:?--locale needs a locale name}; shift 2 ;;
     --after-load) after_load=1; shift ;;
-    *) tw_die "unknown option $1 (usage: scripts/screenshot.sh [--locale NAME] [--after-load] [EXAMPLE] [OUTPUT])" ;;
+    --refused) refused=1; shift ;;
+    *) tw_die "unknown option $1 (usage: scripts/screenshot.sh [--locale NAME] [--after-load | --refused] [EXAMPLE] [OUTPUT])" ;;
   esac
 done
 example=${1:-examples/binary_increment.txt}
@@ -54,6 +57,16 @@ shot() {
 keep() { if [[ -n ${SHOTS_DIR:-} ]]; then mkdir -p "$SHOTS_DIR"; shot "$SHOTS_DIR/$1.png"; fi; }
 
 keep startup
+if [[ -n $refused ]]; then
+  wine "$probe" open-refused "$(winepath -w "$example")"
+  mkdir -p "$(dirname "$output")"
+  shot "$output"
+  wine "$probe" close-box
+  wine "$probe" command 40002
+  wait "$app" || true
+  tw_log "wrote $output ($geometry)"
+  exit 0
+fi
 wine "$probe" open "$(winepath -w "$TW_REPO/$example")"
 keep loaded
 if [[ -n $after_load ]]; then

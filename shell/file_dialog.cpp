@@ -15,9 +15,6 @@ wchar_t pathBuffer[PATH_BUFFER_CHARS];
 
 namespace {
 
-// パスが長すぎます (the path is too long)
-const char PATH_TOO_LONG[] = "\x83\x70\x83\x58\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7";
-
 HWND dialogOwner = nullptr;
 HWND guardedDialog = nullptr;
 WNDPROC dialogProc = nullptr;
@@ -40,7 +37,7 @@ LRESULT CALLBACK guardProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         std::wstring typed = typedName(dialog);
         LRESULT folder = SendMessageW(dialog, CDM_GETFOLDERPATH, 0, 0);
         if (!typedPathFitsDialog(typed.c_str(), folder > 0 ? static_cast<std::size_t>(folder - 1) : 0)) {
-            MessageBoxW(dialog, wideFromCp932(PATH_TOO_LONG).c_str(), L"tapewright", MB_OK | MB_ICONWARNING);
+            showWarning(dialog, messageText(Message::PATH_TOO_LONG));
             return 0;
         }
     }

@@ -13,11 +13,6 @@
 
 namespace {
 
-// ファイルを開けませんでした (the file could not be opened)
-const char CANNOT_OPEN[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x82\xc5"
-    "\x82\xb5\x82\xbd";
-
 std::wstring systemMessage(int error) {
     wchar_t* text = nullptr;
     DWORD length = FormatMessageW(
@@ -29,16 +24,29 @@ std::wstring systemMessage(int error) {
     return message;
 }
 
+// Why the file was not read: what it is when it is no regular file, that it did not
+// answer, or the system's reason.
+std::wstring reason(const platform::FileStart& file) {
+    if (file.fault == platform::FileFault::NO_ANSWER) return messageText(Message::NO_ANSWER);
+    if (file.fault != platform::FileFault::NOT_REGULAR) return systemMessage(file.error);
+    switch (file.kind) {
+        case platform::FileKind::FOLDER: return messageText(Message::IS_FOLDER);
+        case platform::FileKind::DEVICE: return messageText(Message::IS_DEVICE);
+        case platform::FileKind::PIPE: return messageText(Message::IS_PIPE);
+        default: return messageText(Message::NOT_REGULAR);
+    }
+}
+
 }  // namespace
 
 void loadFileAt(HWND window, const wchar_t* path, HDROP drop) {
     platform::FileStart file;
+    // Bounded: a file that does not answer is given up after READ_DEADLINE_MS.
     bool read = platform::readFileStart(path, LOAD_READ_LIMIT, file);
     if (drop != nullptr) DragFinish(drop);
     if (!read) {
         // The machine loaded before stays: its text, its thread and its buttons.
-        std::wstring text = wideFromCp932(CANNOT_OPEN) + L"\n" + path + L"\n" + systemMessage(file.error);
-        MessageBoxW(window, text.c_str(), L"tapewright", MB_OK | MB_ICONWARNING);
+        showWarning(window, messageText(Message::CANNOT_OPEN), path, reason(file));
         return;
     }
     runControl().loadProgramFile(file.bytes.data(), file.bytes.size());

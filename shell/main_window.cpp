@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <initializer_list>
+#include <string>
 
 #include "interpreter/run_control.h"
 #include "shell/layout.h"
@@ -104,12 +105,20 @@ LRESULT onCommand(HWND window, WPARAM wParam) {
     return 0;
 }
 
+// A path longer than the buffer is not cut into another path: it is named in a box, and
+// nothing is loaded.
 LRESULT onDropFiles(HWND window, WPARAM wParam, LPARAM lParam) {
     HDROP drop = reinterpret_cast<HDROP>(wParam);
-    // A path longer than the buffer is not cut into another path: nothing is loaded.
     UINT length = DragQueryFileW(drop, 0, nullptr, 0);
-    if (length == 0 || length >= PATH_BUFFER_CHARS) {
+    if (length == 0) {
         DragFinish(drop);
+    } else if (length >= PATH_BUFFER_CHARS) {
+        std::wstring path(length + 1, L'\0');
+        path.resize(DragQueryFileW(drop, 0, &path[0], length + 1));
+        DragFinish(drop);
+        std::wstring limit = messageText(Message::PATH_LIMIT);
+        limit.replace(limit.find(L"{}"), 2, std::to_wstring(PATH_BUFFER_CHARS - 1));
+        showWarning(window, messageText(Message::PATH_TOO_LONG), path, limit);
     } else {
         DragQueryFileW(drop, 0, pathBuffer, PATH_BUFFER_CHARS);
         loadFileAt(window, pathBuffer, drop);

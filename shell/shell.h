@@ -23,6 +23,42 @@ extern wchar_t pathBuffer[PATH_BUFFER_CHARS];
 // A CP932 text as the window shows it.
 std::wstring wideFromCp932(const char* text);
 
+// The program's own messages (the status bar's texts are the core's, and stay Japanese).
+enum class Message {
+    CANNOT_OPEN,    // the headline of a failed load
+    PATH_TOO_LONG,  // the headline for a path that no buffer holds
+    IS_FOLDER,      // why a load refused a file of another kind
+    IS_DEVICE,
+    IS_PIPE,
+    NOT_REGULAR,
+    NO_ANSWER,      // why a load gave up on a file that did not answer
+    PATH_LIMIT,     // the longest path, its count standing for "{}"
+    COUNT
+};
+
+// Whether the user's UI language is Japanese: the messages are then Japanese, and
+// English otherwise.
+bool userReadsJapanese();
+
+// A message in Japanese or English, and in the user's language.
+std::wstring messageText(Message message, bool japanese);
+std::wstring messageText(Message message);
+
+// text cut in the middle, its start and end joined by "...", to at most maxWidth pixels
+// in font; as it is when it fits. A surrogate pair is never split.
+std::wstring shortenMiddle(const std::wstring& text, HFONT font, int maxWidth);
+
+// A modal warning box titled "tapewright" over owner: the headline, the path and the
+// detail, a line each (empty ones left out). Unlike a system message box its text has a
+// font that shows every character of it in any locale, and the path is shortened in the
+// middle so that the box fits on the screen.
+void showWarning(HWND owner, const std::wstring& headline, const std::wstring& path = std::wstring(),
+                 const std::wstring& detail = std::wstring());
+
+// The widest text a warning box shows on a line, in pixels: two thirds of the work area
+// of the monitor that owner is on.
+int warningTextWidth(HWND owner);
+
 // Registers the class "tapewright"; false when that fails.
 bool registerMainClass(HINSTANCE instance);
 

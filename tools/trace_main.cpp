@@ -26,14 +26,34 @@ int usageError(const char* why) {
     return EXIT_USAGE;
 }
 
+// A count of displays, 1 to 18446744073709551615 in decimal digits (a run counts its
+// displays in 64 bits).
 bool parseCount(const char* text, uint64_t* out) {
     if (*text < '0' || *text > '9') return false;
     errno = 0;
     char* end = nullptr;
     unsigned long long value = std::strtoull(text, &end, 10);
-    if (*end != '\0' || errno != 0 || value == 0 || value > 0xFFFFFFFFull) return false;
+    if (*end != '\0' || errno != 0 || value == 0) return false;
     *out = value;
     return true;
+}
+
+// Why FILE was not read, as one line on stderr.
+void reportUnread(const char* path, const platform::FileStart& file) {
+    // In the order of platform::FileKind.
+    static const char* const kinds[] = {"a regular file", "a folder", "a device", "a pipe (FIFO)",
+                                        "a socket", "a special file"};
+    static_assert(sizeof kinds / sizeof kinds[0] == static_cast<int>(platform::FileKind::OTHER) + 1,
+                  "a name for every kind");
+    if (file.fault == platform::FileFault::NOT_REGULAR) {
+        std::fprintf(stderr, "tapewright-trace: cannot open %s: it is %s, not a regular file\n", path,
+                     kinds[static_cast<int>(file.kind)]);
+    } else if (file.fault == platform::FileFault::NO_ANSWER) {
+        std::fprintf(stderr, "tapewright-trace: cannot open %s: it did not answer\n", path);
+    } else {
+        std::fprintf(stderr, "tapewright-trace: cannot open %s: %s\n", path,
+                     platform::errorText(file.error).c_str());
+    }
 }
 
 enum Mode { MODE_RUN, MODE_TOKENS, MODE_CHECK, MODE_HTML, MODE_CONFIGS };
@@ -57,7 +77,7 @@ int main(int argc, char** argv) {
             run.utf8 = true;
         } else if (std::strcmp(arg, "--max-displays") == 0) {
             if (i + 1 >= argc || !parseCount(argv[i + 1], &run.maxDisplays)) {
-                return usageError("--max-displays needs a count of at least 1");
+                return usageError("--max-displays needs a whole number from 1 to 18446744073709551615");
             }
             countGiven = true;
             ++i;
@@ -89,14 +109,23 @@ int main(int argc, char** argv) {
     if ((mode == MODE_HTML || mode == MODE_CHECK) && run.utf8) {
         return usageError("--utf8 belongs to a run, --tokens or --configs");
     }
-    // Read as a load reads it; a folder counts as a file that cannot be read.
+    // Read as a load reads it: only a regular file, never waiting on a FIFO or a device.
     platform::FileStart file;
     if (!platform::readFileStart(path, LOAD_READ_LIMIT, file)) {
-        std::fprintf(stderr, "tapewright-trace: cannot open %s: %s\n", path, std::strerror(file.error));
+        reportUnread(path, file);
         return EXIT_USAGE;
     }
-    if (outPath != nullptr && std::freopen(outPath, "wb", stdout) == nullptr) {
-        std::fprintf(stderr, "tapewright-trace: cannot write %s: %s\n", outPath, std::strerror(errno));
+    // The output would take the machine's place.
+    if (outPath != nullptr && platform::sameFile(path, outPath)) {
+        std::fprintf(stderr, "tapewright-trace: -o %s names FILE itself; the output would destroy it\n",
+                     outPath);
+        return EXIT_USAGE;
+    }
+    platform::ReplacingOutput output;
+    int error = 0;
+    if (outPath != nullptr && !platform::beginOutput(outPath, output, error)) {
+        std::fprintf(stderr, "tapewright-trace: cannot write %s: %s\n", outPath,
+                     platform::errorText(error).c_str());
         return EXIT_USAGE;
     }
 
@@ -105,12 +134,21 @@ int main(int argc, char** argv) {
     switch (mode) {
         case MODE_RUN: status = traceRun(file.bytes, run); break;
         case MODE_TOKENS: status = printTokens(file.bytes, run.utf8); break;
-        case MODE_CHECK: status = checkMachine(path, file.bytes, file.bytes.size()); break;
+        case MODE_CHECK: status = checkMachine(path, file.bytes, file.size); break;
         case MODE_HTML: status = writeBrowserPage(file.bytes, path); break;
         case MODE_CONFIGS: status = printConfigurations(file.bytes, run.maxDisplays, run.utf8); break;
     }
     flushLines();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    // Output that did not come out whole (the page not built) leaves OUT as it was.
+    const bool complete = status != EXIT_USAGE;
+    if (outPath != nullptr) {
+        const bool replacing = !output.temporary.empty();
+        if (!platform::finishOutput(output, complete, error)) {
+            std::fprintf(stderr, "tapewright-trace: writing %s failed: %s%s\n", outPath,
+                         platform::errorText(error).c_str(), replacing ? "; it is left as it was" : "");
+            return EXIT_USAGE;
+        }
+    } else if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fputs("tapewright-trace: writing the output failed\n", stderr);
         return EXIT_USAGE;
     }

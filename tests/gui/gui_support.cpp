@@ -46,6 +46,20 @@ const JapaneseText CANNOT_OPEN = {
     "\x82\xb5\x82\xbd",
     L"ファイルを開けませんでした"};
 
+const MessageText FILE_NOT_OPENED = {L"ファイルを開けませんでした", L"The file could not be opened"};
+const MessageText PATH_TOO_LONG = {L"パスが長すぎます", L"The path is too long"};
+const MessageText IS_FOLDER = {L"フォルダーです。通常のファイルではありません。",
+                               L"It is a folder, not a regular file."};
+const MessageText IS_DEVICE = {L"デバイスです。通常のファイルではありません。",
+                               L"It is a device, not a regular file."};
+const MessageText IS_PIPE = {L"パイプです。通常のファイルではありません。",
+                             L"It is a pipe, not a regular file."};
+const MessageText PATH_LIMIT = {L"パスは32767文字までです。", L"A path can have at most 32767 characters."};
+
+std::wstring expectedText(const MessageText& text) {
+    return expectedCodePage() == 932 ? text.japanese : text.english;
+}
+
 namespace {
 
 HWND window = nullptr;
@@ -215,19 +229,88 @@ std::string fixture(const char* name, const char* text) {
 }
 
 std::wstring fixtureW(const std::wstring& relative, const char* text) {
-    std::filesystem::path file = scratch().path() / relative;
+    std::filesystem::path file = (scratch().path() / relative).lexically_normal();
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     EXPECT_FALSE(error) << error.message();
-    HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // Through \\?\, which names the file itself even where the name is one that Windows
+    // takes for a device (com1.txt, nul.txt).
+    const std::wstring literal = L"\\\\?\\" + file.wstring();
+    HANDLE out = CreateFileW(literal.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(out, INVALID_HANDLE_VALUE) << "error " << GetLastError();
     if (out != INVALID_HANDLE_VALUE) {
+        EXPECT_EQ(GetFileType(out), static_cast<DWORD>(FILE_TYPE_DISK)) << "not a file on disk";
         DWORD written = 0;
         WriteFile(out, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
         CloseHandle(out);
     }
     return file.wstring();
+}
+
+namespace {
+
+// The Unix path of a Windows one, through Wine's own export.
+std::string unixPath(const std::wstring& path) {
+    using Convert = char*(CDECL*)(const wchar_t*);
+    auto convert = reinterpret_cast<Convert>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (convert == nullptr) return std::string();
+    char* converted = convert(path.c_str());
+    if (converted == nullptr) return std::string();
+    std::string result = converted;
+    HeapFree(GetProcessHeap(), 0, converted);
+    return result;
+}
+
+// Starts /bin/sh -c script with arg as its $0; the command line is parsed as Windows
+// parses one, so the script's own quotes are escaped. Wine gives no handle to a Unix
+// process, so the script must end by itself.
+bool startShell(const std::string& script, const std::string& arg) {
+    std::wstring line = L"/bin/sh -c \"";
+    for (char c : script) line += c == '"' ? std::wstring(L"\\\"") : std::wstring(1, static_cast<wchar_t>(c));
+    line += L"\" \"" + wideFromNarrow(arg) + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(L"Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        ADD_FAILURE() << "cannot start /bin/sh: error " << GetLastError();
+        return false;
+    }
+    if (process.hThread != nullptr) CloseHandle(process.hThread);
+    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
+    return true;
+}
+
+}  // namespace
+
+std::wstring fifoW(const std::wstring& name, bool idleWriter) {
+    const std::wstring path = (scratch().path() / name).wstring();
+    const std::string fifo = unixPath(path);
+    EXPECT_FALSE(fifo.empty()) << "no Unix path for the scratch folder";
+    if (fifo.empty()) return std::wstring();
+    // The shell makes the FIFO, has it held by a writer that opens it for reading and
+    // writing (which never waits) and never writes, tells that it is ready and waits for
+    // that marker to go (five minutes at most). Then it removes the FIFO itself, since a
+    // removal through Wine would open it and wait for a writer, and tells so.
+    const std::string script = std::string("mkfifo \"$0\" && ") + (idleWriter ? "exec 3<>\"$0\" && " : "") +
+                               ": > \"$0.ready\" && i=0 && "
+                               "while [ -e \"$0.ready\" ] && [ $i -lt 3000 ]; do sleep 0.1; i=$((i+1)); done; "
+                               "exec 3>&-; rm -f \"$0\" \"$0.ready\"; : > \"$0.gone\"";
+    if (!startShell(script, fifo)) return std::wstring();
+    const std::wstring ready = path + L".ready";
+    bool made = waitUntil([&] { return GetFileAttributesW(ready.c_str()) != INVALID_FILE_ATTRIBUTES; });
+    EXPECT_TRUE(made) << "the FIFO " << fifo << " was not made";
+    return made ? path : std::wstring();
+}
+
+void removeFifoW(const std::wstring& path) {
+    const std::wstring gone = path + L".gone";
+    DeleteFileW((path + L".ready").c_str());
+    EXPECT_TRUE(waitUntil([&] { return GetFileAttributesW(gone.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        << "the FIFO was not removed";
+    DeleteFileW(gone.c_str());
 }
 
 namespace {

@@ -34,6 +34,24 @@ extern const JapaneseText MENU_EXIT;        // 終了(&E)
 extern const JapaneseText DIALOG_TITLE;     // 実行したいファイルを選択
 extern const JapaneseText CANNOT_OPEN;      // ファイルを開けませんでした
 
+// One of the program's own messages as it reads under a Japanese UI language and under
+// any other.
+struct MessageText {
+    const wchar_t* japanese;
+    const wchar_t* english;
+};
+
+extern const MessageText FILE_NOT_OPENED;   // the headline of a failed load
+extern const MessageText PATH_TOO_LONG;     // the headline for a path no buffer holds
+extern const MessageText IS_FOLDER;         // why a file of another kind was refused
+extern const MessageText IS_DEVICE;
+extern const MessageText IS_PIPE;
+extern const MessageText PATH_LIMIT;        // the longest path a drop may name
+
+// The text in the language the run was set up for: Japanese under code page 932 (Wine
+// under ja_JP), English otherwise.
+std::wstring expectedText(const MessageText& text);
+
 // The ANSI code page the run was set up for: TAPEWRIGHT_CODE_PAGE, 932 when unset.
 unsigned expectedCodePage();
 
@@ -91,9 +109,18 @@ std::wstring chosenPathW();
 // Writes a program file into the temporary folder and returns its path.
 std::string fixture(const char* name, const char* text);
 
-// Writes a program file at relative (any script, folders made as needed) in a scratch
-// folder of the test program, removed at its end, and returns its full path.
+// Writes a program file at relative (any script, folders made as needed, also under a
+// name such as com1.txt that Windows takes for a device) in a scratch folder of the test
+// program, removed at its end, and returns its full path.
 std::wstring fixtureW(const std::wstring& relative, const char* text);
+
+// A FIFO made on the Linux side (Wine runs Unix programs too) at name in the scratch
+// folder, with its full path; an empty path when it could not be made. With an idle
+// writer, a process that holds it open and never writes holds it by the time it is
+// returned. removeFifoW ends the writer and removes the FIFO, which the scratch
+// folder's removal through Wine could not do without waiting for a writer for ever.
+std::wstring fifoW(const std::wstring& name, bool idleWriter);
+void removeFifoW(const std::wstring& path);
 
 // A drop of files as the shell delivers it: a DROPFILES block in movable global memory,
 // with narrow paths (fWide FALSE) or UTF-16 ones (fWide TRUE).

@@ -3,6 +3,10 @@
 // window's texts as UTF-16 and takes its arguments so, so that it works under any
 // system code page and with paths in any script.
 //   probe open PATH        choose PATH in the open dialog and wait for the load
+//   probe open-refused PATH
+//                          choose PATH in the open dialog and wait for the box titled
+//                          tapewright that refuses it
+//   probe close-box        close that box
 //   probe command ID       post the command ID to the main window
 //   probe wait-running     wait until only stop is enabled
 //   probe stop-center      print the screen coordinates of the stop button's centre
@@ -84,7 +88,11 @@ BOOL CALLBACK findEdit(HWND child, LPARAM context) {
     return FALSE;
 }
 
-int openFile(HWND window, const wchar_t* path) {
+// The box the window shows over itself.
+HWND warningBox() { return FindWindowW(L"#32770", L"tapewright"); }
+
+// Types path into the open dialog's file name field and confirms it; 0 on success.
+int chooseInDialog(HWND window, const wchar_t* path) {
     PostMessageW(window, WM_COMMAND, IDM_OPEN, 0);
     HWND dialog = nullptr;
     if (!waitFor([&] { return (dialog = FindWindowW(nullptr, DIALOG_TITLE)) != nullptr; },
@@ -103,9 +111,23 @@ int openFile(HWND window, const wchar_t* path) {
     }
     SendMessageW(search.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path));
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    return 0;
+}
+
+int openFile(HWND window, const wchar_t* path) {
+    if (chooseInDialog(window, path) != 0) return 1;
     if (!waitFor([&] { return narration(window) == TAPE_LOADED && buttonsAre(window, true, false, true); },
                  DEADLINE_MS)) {
         std::fprintf(stderr, "probe: the file was not loaded\n");
+        return 1;
+    }
+    return 0;
+}
+
+int openRefused(HWND window, const wchar_t* path) {
+    if (chooseInDialog(window, path) != 0) return 1;
+    if (!waitFor([] { return warningBox() != nullptr && IsWindowVisible(warningBox()); }, DEADLINE_MS)) {
+        std::fprintf(stderr, "probe: no box refused the file\n");
         return 1;
     }
     return 0;
@@ -151,6 +173,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::wstring what = argv[1];
     if (what == L"open" && argc == 3) return openFile(window, argv[2]);
+    if (what == L"open-refused" && argc == 3) return openRefused(window, argv[2]);
+    if (what == L"close-box") return PostMessageW(warningBox(), WM_COMMAND, IDOK, 0) ? 0 : 1;
     if (what == L"command" && argc == 3) {
         PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(_wtoi(argv[2])), 0);
         return 0;

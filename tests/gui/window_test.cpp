@@ -129,6 +129,39 @@ BoxTexts staticTexts(HWND box) {
     return texts;
 }
 
+// The box that the window shows over itself.
+HWND findWarningBox() {
+    std::vector<HWND> boxes = gui::topWindows(L"#32770", L"tapewright");
+    return boxes.empty() ? nullptr : boxes.front();
+}
+
+// The static control of a box that holds its text, and whether its font shows every
+// character of it (a box whose font has no Japanese shows a Japanese path as boxes).
+HWND textControl(HWND box) {
+    for (HWND child : childrenOfClass(box, L"Static")) {
+        if (GetWindowTextLengthW(child) > 0) return child;
+    }
+    return nullptr;
+}
+
+bool textShowsInItsFont(HWND control) {
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    // The line breaks are no characters to draw.
+    std::wstring text;
+    for (wchar_t c : windowTextW(control)) {
+        if (c >= L' ') text += c;
+    }
+    return font != nullptr && !text.empty() && fontShows(font, text);
+}
+
+// The box's frame lies on the screen.
+bool onScreen(HWND box) {
+    RECT frame;
+    GetWindowRect(box, &frame);
+    return frame.left >= 0 && frame.top >= 0 && frame.right <= GetSystemMetrics(SM_CXSCREEN) &&
+           frame.bottom <= GetSystemMetrics(SM_CYSCREEN);
+}
+
 // Types path into the dialog's file name field, as a wide WM_SETTEXT, and confirms it;
 // false when there is no such field or it does not hold the whole path.
 bool typeIntoOpenDialog(HWND dialog, const std::wstring& path) {
@@ -373,33 +406,113 @@ TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
     }
 }
 
-// A dropped path longer than any path Windows has is no file to load: nothing changes
-// and no box is shown.
-TEST_F(MainWindow, ADroppedPathLongerThanTheBufferChangesNothing) {
+// A dropped path of the longest length Windows has, and one longer than any it has,
+// load nothing and change nothing: the first is tried and named in the box of a failed
+// load, the second is too long for the buffer and named as such with the longest length.
+// Either path is shortened in the middle so that the box stays on the screen.
+TEST_F(MainWindow, AVeryLongDroppedPathIsNamedShortened) {
     std::wstring path = fixtureW(L"テープ.txt", LONG_MACHINE);
     dropAndWaitW(path);
     const uint64_t steps = shownSteps();
-    std::atomic<bool> handled{false};
-    std::atomic<bool> boxSeen{false};
-    // Watches for a box until the drop has been handled, and closes any that comes.
-    gui::BoxUser user([&] {
-        gui::waitUntil([&] { return handled || !gui::topWindows(L"#32770").empty(); });
-        for (HWND box : gui::topWindows(L"#32770")) {
-            boxSeen = true;
-            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    struct Row {
+        const char* what;
+        std::size_t length;
+        const gui::MessageText& headline;
+        bool limitNamed;
+    };
+    const Row rows[] = {
+        {"the longest path", PATH_BUFFER_CHARS - 1, gui::FILE_NOT_OPENED, false},
+        {"longer than the buffer", PATH_BUFFER_CHARS + 100, gui::PATH_TOO_LONG, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::wstring head = L"C:\\長い\\";
+        const std::wstring dropped = head + std::wstring(row.length - head.size() - 4, L'a') + L".txt";
+        std::vector<std::wstring> lines;
+        bool boxOnScreen = false;
+        bool fontShowsText = false;
+        gui::BoxUser user([&] {
+            HWND box = waitForWindow(findWarningBox);
+            if (box == nullptr) return false;
+            std::wstring text = staticTexts(box).wide;
+            for (std::size_t start = 0, end; start <= text.size(); start = end + 1) {
+                end = text.find(L'\n', start);
+                if (end == std::wstring::npos) end = text.size();
+                lines.push_back(text.substr(start, end - start));
+            }
+            boxOnScreen = onScreen(box);
+            fontShowsText = textShowsInItsFont(textControl(box));
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        const std::wstring chosenBefore = chosenPathW();
+        HGLOBAL drop = gui::makeDropW({dropped});
+        PostMessageW(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+        EXPECT_TRUE(pumpUntil([&] { return GlobalSize(drop) == 0; })) << "the drop was not released";
+        ASSERT_TRUE(user.succeeded()) << "no box titled tapewright";
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], gui::expectedText(row.headline));
+        // The start and the end of the path around "...".
+        const std::wstring& shown = lines[1];
+        const std::size_t dots = shown.find(L"...");
+        ASSERT_NE(dots, std::wstring::npos) << "not shortened";
+        EXPECT_LT(shown.size(), 1000u);
+        EXPECT_EQ(dropped.compare(0, dots, shown, 0, dots), 0);
+        const std::wstring tail = shown.substr(dots + 3);
+        EXPECT_EQ(dropped.substr(dropped.size() - tail.size()), tail);
+        EXPECT_GE(tail.size(), 4u);
+        if (row.limitNamed) {
+            EXPECT_EQ(lines[2], gui::expectedText(gui::PATH_LIMIT));
         }
-        return handled.load();
-    });
-    HGLOBAL drop = gui::makeDropW({L"C:\\" + std::wstring(PATH_BUFFER_CHARS + 100, L'a') + L".txt"});
-    PostMessageW(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
-    EXPECT_TRUE(pumpUntil([&] { return GlobalSize(drop) == 0; })) << "the drop was not released";
-    handled = true;
-    EXPECT_TRUE(user.succeeded());
-    EXPECT_FALSE(boxSeen);
-    EXPECT_EQ(chosenPathW(), path);
-    EXPECT_EQ(shownSteps(), steps);
-    EXPECT_TRUE(loadedOnScreen());
-    EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
+        EXPECT_TRUE(boxOnScreen);
+        EXPECT_TRUE(fontShowsText);
+        EXPECT_TRUE(chosenPathW() == (row.limitNamed ? chosenBefore : dropped)) << "pathBuffer";
+        EXPECT_EQ(shownSteps(), steps);
+        EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
+        EXPECT_TRUE(loadedOnScreen());
+    }
+}
+
+// A path is shortened in the middle to the width given, never splitting a surrogate
+// pair, and left as it is when it fits.
+TEST(ShortenMiddle, KeepsStartAndEndWithinTheWidth) {
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const std::wstring fits = L"C:\\short.txt";
+    EXPECT_EQ(shortenMiddle(fits, font, 10000), fits);
+    struct Row {
+        const char* what;
+        std::wstring text;
+        int width;
+    };
+    std::wstring pairs;
+    for (int i = 0; i < 1000; ++i) pairs += L"\xD842\xDFB7";  // 𠮷, outside the BMP
+    const Row rows[] = {
+        {"a long Latin path", L"C:\\" + std::wstring(5000, L'x') + L"\\end.txt", 300},
+        {"surrogate pairs", pairs, 200},
+        {"narrower than the dots", L"C:\\abcdefgh.txt", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::wstring& text = row.text;
+        const std::wstring shortened = shortenMiddle(text, font, row.width);
+        const std::size_t dots = shortened.find(L"...");
+        ASSERT_NE(dots, std::wstring::npos);
+        EXPECT_EQ(text.compare(0, dots, shortened, 0, dots), 0);
+        const std::wstring tail = shortened.substr(dots + 3);
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+        EXPECT_FALSE(dots > 0 && IS_HIGH_SURROGATE(shortened[dots - 1]));
+        EXPECT_FALSE(!tail.empty() && IS_LOW_SURROGATE(tail[0]));
+        if (row.width > 100) {
+            HDC dc = GetDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, font);
+            SIZE size;
+            GetTextExtentPoint32W(dc, shortened.c_str(), static_cast<int>(shortened.size()), &size);
+            SelectObject(dc, old);
+            ReleaseDC(nullptr, dc);
+            EXPECT_LE(size.cx, row.width);
+            EXPECT_GT(shortened.size(), 10u);
+        }
+    }
 }
 
 // Right after a load, nothing of the machine before is on screen: line 2 shows a single
@@ -444,53 +557,100 @@ std::wstring systemMessage(DWORD error) {
 // Files that cannot be read, and how the user comes to choose them.
 enum class Route { NARROW_DROP, WIDE_DROP, DIALOG };
 
+// What a row leaves to be let go of once its box is checked: a file held open, a FIFO,
+// a file named like a device (removed by the name that means the file, since the
+// scratch folder's removal would take it for the device).
+struct Held {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::wstring fifo;
+    std::wstring deviceNamed;
+
+    void release() {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        if (!fifo.empty()) gui::removeFifoW(fifo);
+        if (!deviceNamed.empty()) {
+            EXPECT_TRUE(DeleteFileW((L"\\\\?\\" + deviceNamed).c_str()));
+        }
+        file = INVALID_HANDLE_VALUE;
+        fifo.clear();
+        deviceNamed.clear();
+    }
+};
+
+std::wstring deviceNamed(Held& held, const wchar_t* name) {
+    held.deviceNamed = fixtureW(name, WALKING_MACHINE);
+    return held.deviceNamed;
+}
+
 struct UnreadableFile {
     const char* what;
     Route route;
-    // Makes the file (or its absence) and gives its path; a file held open without
-    // sharing stays held through hold until the check is over.
-    std::wstring (*prepare)(HANDLE* hold);
+    // Makes the file (or its absence) and gives its path; what must stay held until the
+    // check is over goes into held.
+    std::wstring (*prepare)(Held& held);
+    // The box's last line: the system's message for error, or for a file of another
+    // kind (error 0) what it is.
     DWORD error;
+    const gui::MessageText* kind;
 };
 
-std::wstring heldOpen(HANDLE* hold, const wchar_t* name) {
+std::wstring heldOpen(Held& held, const wchar_t* name) {
     std::wstring path = fixtureW(name, WALKING_MACHINE);
-    *hold = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
-    EXPECT_NE(*hold, INVALID_HANDLE_VALUE);
+    held.file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+    EXPECT_NE(held.file, INVALID_HANDLE_VALUE);
     return path;
 }
 
 const UnreadableFile UNREADABLE_FILES[] = {
     {"a dropped folder", Route::NARROW_DROP,
-     [](HANDLE*) {
+     [](Held&) {
          wchar_t folder[MAX_PATH];
          GetTempPathW(MAX_PATH, folder);
          std::wstring path(folder);
          if (!path.empty() && path.back() == L'\\') path.pop_back();
          return path;
      },
-     ERROR_ACCESS_DENIED},
+     0, &gui::IS_FOLDER},
     {"a dropped file that is gone", Route::WIDE_DROP,
-     [](HANDLE*) {
+     [](Held&) {
          std::wstring path = fixtureW(L"消えたテープ.txt", WALKING_MACHINE);
          EXPECT_TRUE(DeleteFileW(path.c_str()));
          return path;
      },
-     ERROR_FILE_NOT_FOUND},
+     ERROR_FILE_NOT_FOUND, nullptr},
     {"a dropped file that another program holds", Route::WIDE_DROP,
-     [](HANDLE* hold) { return heldOpen(hold, L"使用中.txt"); }, ERROR_SHARING_VIOLATION},
+     [](Held& held) { return heldOpen(held, L"使用中.txt"); }, ERROR_SHARING_VIOLATION, nullptr},
     {"a file that another program holds, chosen in the dialog", Route::DIALOG,
-     [](HANDLE* hold) { return heldOpen(hold, L"使用中のテープ.txt"); }, ERROR_SHARING_VIOLATION},
+     [](Held& held) { return heldOpen(held, L"使用中のテープ.txt"); }, ERROR_SHARING_VIOLATION, nullptr},
+    // Windows maps these names to devices, with any extension and in any folder: a read
+    // of COM1 or AUX never returns, NUL reads as empty.
+    {"com1.txt chosen in the dialog", Route::DIALOG,
+     [](Held& held) { return deviceNamed(held, L"devices\\com1.txt"); }, 0, &gui::IS_DEVICE},
+    {"aux.txt chosen in the dialog", Route::DIALOG,
+     [](Held& held) { return deviceNamed(held, L"devices\\aux.txt"); }, 0, &gui::IS_DEVICE},
+    {"a dropped nul.txt", Route::WIDE_DROP,
+     [](Held& held) { return deviceNamed(held, L"devices\\nul.txt"); }, 0, &gui::IS_DEVICE},
+    // A read waits for as long as the writer stays idle.
+    {"a dropped FIFO whose writer is idle", Route::WIDE_DROP,
+     [](Held& held) { return held.fifo = gui::fifoW(L"idle-writer.txt", true); }, 0, &gui::IS_PIPE},
+    {"a dropped FIFO without a writer", Route::WIDE_DROP,
+     [](Held& held) { return held.fifo = gui::fifoW(L"no-writer.txt", false); }, 0, &gui::IS_PIPE},
 };
 
 }  // namespace
 
-// A file that cannot be read is reported in a box titled "tapewright" that names the
-// path and the system's reason, and the machine loaded before stays, paused where it
-// was: its text, its thread, its buttons; the narration never says the tape was loaded.
+// A file that cannot be read is reported at once in a box titled "tapewright" that names
+// the path and why, in the user's language and in a font that shows it: the system's
+// reason, or what the path names when it is no regular file (COM1, AUX and NUL under
+// any extension, a FIFO with or without a writer, a folder), which is never read, so that
+// nothing holds the window up. The machine loaded before stays, paused where it was: its
+// text, its thread, its buttons; the narration never says the tape was loaded. Afterwards
+// the window answers its menus and buttons, and the machine runs to its halt.
 TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
-    dropAndWait(fixture("endless", ENDLESS_MACHINE));
+    EXPECT_EQ(PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE, gui::expectedCodePage() == 932)
+        << "UI language " << GetUserDefaultUILanguage();
+    dropAndWait(fixture("walking", WALKING_MACHINE));
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
     ASSERT_TRUE(pumpUntil([] { return shownSteps() > 0 && pausedAtDisplay(1); }));
     const PausedMachine before;
@@ -498,25 +658,33 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
 
     for (const UnreadableFile& file : UNREADABLE_FILES) {
         SCOPED_TRACE(file.what);
-        HANDLE hold = INVALID_HANDLE_VALUE;
-        const std::wstring path = file.prepare(&hold);
+        Held held;
+        const std::wstring path = file.prepare(held);
+        ASSERT_FALSE(path.empty());
         std::atomic<bool> boxClosed{false};
         BoxTexts box;
         std::wstring narrationWithBox;
         HWND ansiFound = nullptr;
         HWND boxFound = nullptr;
+        bool fontShowsText = false;
+        bool boxOnScreen = false;
+        std::chrono::steady_clock::time_point chosen;
+        std::chrono::steady_clock::time_point shown;
         gui::BoxUser user([&] {
             if (file.route == Route::DIALOG) {
                 HWND dialog = waitForWindow(findOpenDialog);
                 if (dialog == nullptr || !typeIntoOpenDialog(dialog, path)) return false;
+                // From the moment the dialog has handed the path over.
+                if (!gui::waitUntil([&] { return !IsWindow(dialog); })) return false;
+                chosen = std::chrono::steady_clock::now();
             }
-            boxFound = waitForWindow([] {
-                std::vector<HWND> boxes = gui::topWindows(L"#32770", L"tapewright");
-                return boxes.empty() ? nullptr : boxes.front();
-            });
+            boxFound = waitForWindow(findWarningBox);
+            shown = std::chrono::steady_clock::now();
             if (boxFound == nullptr) return false;
             ansiFound = FindWindowA("#32770", "tapewright");
             box = staticTexts(boxFound);
+            fontShowsText = textShowsInItsFont(textControl(boxFound));
+            boxOnScreen = onScreen(boxFound);
             narrationWithBox = statusTextW(STATUS_PART_NARRATION);
             PostMessageW(boxFound, WM_COMMAND, IDOK, 0);
             boxClosed = true;
@@ -524,6 +692,7 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
         });
         // The folder's path is plain ASCII, the same in every code page.
         const std::string narrowPath = gui::narrowFromWide(path);
+        if (file.route != Route::DIALOG) chosen = std::chrono::steady_clock::now();
         switch (file.route) {
             case Route::DIALOG: EXPECT_EQ(command(IDM_OPEN), 0); break;
             case Route::NARROW_DROP: gui::postDrop({narrowPath}); break;
@@ -531,11 +700,16 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
         }
         EXPECT_TRUE(pumpUntil([&] { return boxClosed.load(); }));
         ASSERT_TRUE(user.succeeded()) << "no box titled tapewright";
-        if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+        held.release();
+        std::printf("[   NOTE   ] %s: the box came %lld ms after the choice\n", file.what,
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(shown - chosen).count()));
 
-        // ファイルを開けませんでした, the path, the system's message, a line each.
-        EXPECT_EQ(box.wide, std::wstring(CANNOT_OPEN.utf16) + L"\n" + path + L"\n" +
-                                systemMessage(file.error));
+        // The headline, the path and why, a line each.
+        const std::wstring why = file.kind != nullptr ? gui::expectedText(*file.kind) : systemMessage(file.error);
+        EXPECT_EQ(box.wide, gui::expectedText(gui::FILE_NOT_OPENED) + L"\n" + path + L"\n" + why);
+        EXPECT_TRUE(fontShowsText) << "the box's font lacks some of its characters";
+        EXPECT_TRUE(boxOnScreen);
         if (file.route == Route::NARROW_DROP) {
             EXPECT_EQ(ansiFound, boxFound);
             EXPECT_NE(box.ansi.find(narrowPath), std::string::npos) << box.ansi;
@@ -548,6 +722,15 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
         before.expectKept();
         EXPECT_FALSE(statusShows(STATUS_PART_NARRATION, TAPE_LOADED));
     }
+
+    // The window answers: a speed from its menu, and start runs the kept machine on.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(theWindow(), WM_NULL, 0, 0, SMTO_BLOCK, 5000, &answer), 0);
+    setSpeed(IDM_SPEED_ULTRAHIGH);
+    EXPECT_TRUE(menuGrayed(IDM_SPEED_ULTRAHIGH));
+    ASSERT_EQ(command(ID_BUTTON_START), 0);
+    EXPECT_TRUE(pumpUntil([] { return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false); }));
+    setSpeed(IDM_SPEED_NORMAL);
 }
 
 TEST_F(MainWindow, StepStartAndStopDriveTheRun) {
@@ -842,7 +1025,8 @@ TEST_F(MainWindow, OpenDialogLoadsTheChosenFile) {
 // Typed paths of 600 characters and more than the dialog's buffer, or a name that the
 // current folder makes too long, would overrun the dialog's own buffer of MAX_PATH
 // characters (Wine's does, and takes the program with it): confirmed, they are refused
-// with a box of the program's, パスが長すぎます, and the dialog stays. A shorter path
+// with a box of the program's, パスが長すぎます (The path is too long, under a UI
+// language other than Japanese), and the dialog stays. A shorter path
 // that does not exist gets the dialog's own complaint. Either way the program keeps
 // running and nothing changes, neither pathBuffer nor the machine.
 TEST_F(MainWindow, ALongTypedPathInTheDialogChangesNothing) {
@@ -896,9 +1080,9 @@ TEST_F(MainWindow, ALongTypedPathInTheDialogChangesNothing) {
         EXPECT_TRUE(dialogStayed);
         if (row.refused) {
             EXPECT_EQ(title, L"tapewright");
-            EXPECT_EQ(complaint, L"パスが長すぎます");
+            EXPECT_EQ(complaint, gui::expectedText(gui::PATH_TOO_LONG));
         } else {
-            EXPECT_NE(complaint, L"パスが長すぎます");
+            EXPECT_NE(complaint, gui::expectedText(gui::PATH_TOO_LONG));
         }
         // Still running and answering.
         DWORD_PTR answer = 0;

@@ -1,5 +1,5 @@
-// Tests of the portable platform: reading the start of a file, and the wake-up that a
-// paused step waits on.
+// Tests of the portable platform: reading the start of a file, telling two paths of one
+// file, and the wake-up that a paused step waits on.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,16 +25,41 @@ TEST(ReadFileStartTest, ReadsAtMostTheLimit) {
     EXPECT_TRUE(file.bytes.empty());
 }
 
-// A missing file and a folder cannot be read; the system's code says why.
+// A missing file cannot be read, with the system's code; a folder is no regular file
+// and is refused as such, never read.
 TEST(ReadFileStartTest, FailsForWhatCannotBeRead) {
     headless::ScratchDir dir("tapewright-platform");
-    for (const std::string& path : {(dir.path() / "missing.txt").string(), dir.path().string()}) {
+    struct Row {
+        std::string path;
+        platform::FileFault fault;
+        platform::FileKind kind;
+    };
+    const Row rows[] = {
+        {(dir.path() / "missing.txt").string(), platform::FileFault::SYSTEM, platform::FileKind::REGULAR},
+        {dir.path().string(), platform::FileFault::NOT_REGULAR, platform::FileKind::FOLDER},
+    };
+    for (const Row& row : rows) {
         platform::FileStart file;
         file.bytes.assign(3, 'x');
-        EXPECT_FALSE(platform::readFileStart(path.c_str(), 2000, file)) << path;
-        EXPECT_NE(file.error, 0) << path;
-        EXPECT_TRUE(file.bytes.empty()) << path;
+        EXPECT_FALSE(platform::readFileStart(row.path.c_str(), 2000, file)) << row.path;
+        EXPECT_NE(file.error, 0) << row.path;
+        EXPECT_TRUE(file.bytes.empty()) << row.path;
+        EXPECT_EQ(file.fault, row.fault) << row.path;
+        EXPECT_EQ(file.kind, row.kind) << row.path;
     }
+}
+
+// Two names of one file are one file; two files with the same bytes are not, nor is a
+// missing one.
+TEST(SameFileTest, TellsOneFileFromTwo) {
+    headless::ScratchDir dir("tapewright-platform");
+    const std::string first = dir.write("first.txt", "q0,1");
+    const std::string second = dir.write("second.txt", "q0,1");
+    const std::string respelled = (dir.path() / "." / "first.txt").string();
+    EXPECT_TRUE(platform::sameFile(first.c_str(), first.c_str()));
+    EXPECT_TRUE(platform::sameFile(first.c_str(), respelled.c_str()));
+    EXPECT_FALSE(platform::sameFile(first.c_str(), second.c_str()));
+    EXPECT_FALSE(platform::sameFile(first.c_str(), (dir.path() / "missing.txt").string().c_str()));
 }
 
 // A signal that comes before the wait is kept for it; a wait without one times out.

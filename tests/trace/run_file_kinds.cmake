@@ -1,0 +1,140 @@
+# Runs tapewright-trace on what is no regular file, or with -o onto FILE or onto an
+# output that fails, in a scratch folder of its own made under the system's temporary
+# folder and removed at the end; checks the exit status, the message on stderr and that
+# no file the tool was given changed.
+#   -DTOOL=exe -DEMULATOR=a|b -DSOURCE=dir -DCASE=name
+# Every run has a deadline of its own, so that a tool that waits on a FIFO fails the test
+# instead of stalling it.
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+set(machine "${SOURCE}/examples/skip_ones.txt")
+file(READ "${machine}" machine_bytes)
+execute_process(COMMAND mktemp -d OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "cannot make a scratch folder")
+endif()
+set(failures "")
+
+# tool(STATUS n STDERR regex ARGS args... [WRAP command...]): one run of the tool,
+# through WRAP (a shell that sets something up and execs the rest) when given. No word
+# may hold a ";": a function's arguments are split there.
+function(tool)
+  cmake_parse_arguments(RUN "" "STATUS;STDERR" "ARGS;WRAP" ${ARGN})
+  execute_process(COMMAND ${RUN_WRAP} ${emulator} ${TOOL} ${RUN_ARGS} TIMEOUT 60
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT "${status}" STREQUAL "${RUN_STATUS}")
+    string(APPEND failures "tapewright-trace ${RUN_ARGS}: exit status ${status}, expected ${RUN_STATUS}\n"
+                           "--- stderr\n${err}")
+  elseif(RUN_STDERR AND NOT "${err}" MATCHES "${RUN_STDERR}")
+    string(APPEND failures "tapewright-trace ${RUN_ARGS}: stderr does not match ${RUN_STDERR}\n"
+                           "--- stderr\n${err}")
+  endif()
+  if(NOT "${out}" STREQUAL "")
+    string(APPEND failures "tapewright-trace ${RUN_ARGS}: expected nothing on stdout\n")
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# unchanged(file bytes): the file still holds exactly bytes.
+function(unchanged path bytes)
+  if(NOT EXISTS "${path}")
+    string(APPEND failures "${path} is gone\n")
+  else()
+    file(READ "${path}" now)
+    if(NOT "${now}" STREQUAL "${bytes}")
+      string(APPEND failures "${path} changed: now ${now}\n")
+    endif()
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# only_files(folder names...): nothing else is left in folder, no temporary file above all.
+function(only_files folder)
+  file(GLOB left RELATIVE "${folder}" "${folder}/*" "${folder}/.*")
+  list(SORT left)
+  set(wanted ${ARGN})
+  list(SORT wanted)
+  if(NOT "${left}" STREQUAL "${wanted}")
+    string(APPEND failures "${folder} holds ${left}, expected ${wanted}\n")
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+set(not_regular "not a regular file")
+set(range "from 1 to 18446744073709551615")
+if(CASE STREQUAL "fifo")
+  # Without a writer, and with one that holds it open and never writes: the tool itself,
+  # through a descriptor it inherits opened for reading and writing.
+  execute_process(COMMAND mkfifo "${scratch}/f.txt")
+  tool(STATUS 2 STDERR "f.txt: it is a pipe \\(FIFO\\), ${not_regular}" ARGS "${scratch}/f.txt")
+  tool(STATUS 2 STDERR "f.txt: it is a pipe \\(FIFO\\), ${not_regular}" ARGS "${scratch}/f.txt"
+       WRAP sh -c "exec 3<>\"$0\" && exec \"$@\"" "${scratch}/f.txt")
+  tool(STATUS 2 STDERR "f.txt: it is a pipe \\(FIFO\\), ${not_regular}" ARGS --check "${scratch}/f.txt")
+elseif(CASE STREQUAL "devices")
+  foreach(device /dev/null /dev/zero)
+    tool(STATUS 2 STDERR "${device}: it is a device, ${not_regular}" ARGS ${device})
+    tool(STATUS 2 STDERR "${device}: it is a device, ${not_regular}" ARGS --tokens ${device})
+  endforeach()
+elseif(CASE STREQUAL "folder")
+  tool(STATUS 2 STDERR "it is a folder, ${not_regular}" ARGS "${scratch}")
+  tool(STATUS 2 STDERR "it is a folder, ${not_regular}" ARGS --html "${scratch}")
+elseif(CASE STREQUAL "output_onto_file")
+  # The same file by its own name, another spelling of it, a hard link and a symbolic
+  # link, in every mode: refused before anything is written.
+  file(WRITE "${scratch}/m.txt" "${machine_bytes}")
+  file(CREATE_LINK "${scratch}/m.txt" "${scratch}/hard.txt")
+  file(CREATE_LINK "${scratch}/m.txt" "${scratch}/symbolic.txt" SYMBOLIC)
+  foreach(out m.txt ./m.txt hard.txt symbolic.txt)
+    foreach(mode "--check" "--tokens" "--html" "--pages")
+      tool(STATUS 2 STDERR "-o .*${out} names FILE itself" ARGS ${mode} -o "${scratch}/${out}" "${scratch}/m.txt")
+    endforeach()
+  endforeach()
+  unchanged("${scratch}/m.txt" "${machine_bytes}")
+  only_files("${scratch}" m.txt hard.txt symbolic.txt)
+elseif(CASE STREQUAL "full_device")
+  tool(STATUS 2 STDERR "writing /dev/full failed" ARGS -o /dev/full "${machine}")
+  tool(STATUS 2 STDERR "writing /dev/full failed" ARGS --html -o /dev/full "${machine}")
+elseif(CASE STREQUAL "output_too_large")
+  # Each write past the first KiB fails (EFBIG; the signal that would end the tool is
+  # ignored): the target keeps its old text and no temporary file is left.
+  file(WRITE "${scratch}/out.txt" "old\n")
+  tool(STATUS 2 STDERR "writing .*out.txt failed.*left as it was"
+       ARGS --max-displays 1000 -o "${scratch}/out.txt" "${SOURCE}/tests/trace/fixtures/forever.tm"
+       WRAP sh -c "trap '' XFSZ && ulimit -f 1 && exec \"$@\"" sh)
+  unchanged("${scratch}/out.txt" "old\n")
+  only_files("${scratch}" out.txt)
+elseif(CASE STREQUAL "output_folder_moved" OR CASE STREQUAL "output_folder_removed")
+  # A run long enough for a watcher to move or remove the target's folder as soon as the
+  # temporary file beside the target appears: the rename at the end fails.
+  file(WRITE "${scratch}/sub/out.txt" "old\n")
+  if(CASE STREQUAL "output_folder_moved")
+    set(act "mv \"$0/sub\" \"$0/moved\"")
+  else()
+    set(act "rm -rf \"$0/sub\"")
+  endif()
+  execute_process(
+    COMMAND ${emulator} ${TOOL} --max-displays 2000000 -o "${scratch}/sub/out.txt"
+            "${SOURCE}/tests/trace/fixtures/forever.tm"
+    COMMAND sh -c "i=0; while [ $i -lt 6000 ]; do for f in \"$0\"/sub/.out.txt.* \"$0\"/sub/out.txt.~*; do if [ -e \"$f\" ]; then ${act}; exit 0; fi; done; sleep 0.01; i=$((i+1)); done; exit 1" "${scratch}"
+    TIMEOUT 120 RESULTS_VARIABLE statuses ERROR_VARIABLE err)
+  if(NOT "${statuses}" STREQUAL "2;0")
+    string(APPEND failures "exit statuses of the tool and the watcher ${statuses}, expected 2;0\n--- stderr\n${err}")
+  endif()
+  if(CASE STREQUAL "output_folder_moved")
+    unchanged("${scratch}/moved/out.txt" "old\n")
+  endif()
+elseif(CASE STREQUAL "count_range")
+  foreach(count 0 18446744073709551616 99999999999999999999 -1 1e3)
+    tool(STATUS 2 STDERR "--max-displays needs a whole number ${range}" ARGS --max-displays ${count} "${machine}")
+  endforeach()
+  # The ends of the range are counts.
+  tool(STATUS 0 ARGS --max-displays 18446744073709551615 -o "${scratch}/out.txt" "${machine}")
+  tool(STATUS 3 ARGS --max-displays 1 -o "${scratch}/out.txt" "${machine}")
+else()
+  message(FATAL_ERROR "unknown CASE ${CASE}")
+endif()
+
+file(REMOVE_RECURSE "${scratch}")
+if(failures)
+  message(FATAL_ERROR "${CASE}:\n${failures}")
+endif()
