@@ -28,7 +28,7 @@ struct NarrationRow {
 const char CHANGED[] = "\x82\xc9\x95\xcf\x8d\x58\x82\xb5\x82\xdc\x82\xb5\x82\xbd";  // に変更しました
 const char IS_IT[] = "\x82\xc5\x82\xb7\x82\xa9";                                      // ですか
 
-const NarrationRow NARRATIONS[PHASE_HALT + 1] = {
+constexpr NarrationRow NARRATIONS[PHASE_HALT + 1] = {
     // 入力はありません
     {{"\x93\xfc\x97\xcd\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1"}},
     // チューリングマシンのヘッドを最後までもっていきます
@@ -79,7 +79,7 @@ const NarrationRow NARRATIONS[PHASE_HALT + 1] = {
 };
 
 // The same in English, for a front end that shows it beside the Japanese.
-const NarrationRow ENGLISH_NARRATIONS[PHASE_HALT + 1] = {
+constexpr NarrationRow ENGLISH_NARRATIONS[PHASE_HALT + 1] = {
     {{"There is no input."}},
     {{"Taking the Turing machine's head to the end."}},
     {{"The Turing tape has been read in."}},
