@@ -5,8 +5,9 @@
 #   scripts/bench.sh --gui            the real window's figures, cross-built and run
 #                                     under Wine in a private Xvfb, with real X clicks
 #   scripts/bench.sh --trace          displays per second of tapewright-trace (headless)
-#   scripts/bench.sh --html [opts]    the replay page's figures in headless Chromium
-#                                     (bench/html_bench.mjs; needs npm ci in tests/html)
+#   scripts/bench.sh --page [opts]    the browser page's figures in headless Chromium
+#                                     (bench/page_bench.mjs; builds the page with
+#                                     scripts/web.sh, npm ci in tests/browser if needed)
 # Environment: TAPEWRIGHT_BENCH_BUILD (build folder, default build-bench),
 # TAPEWRIGHT_BENCH_WIN32_BUILD (default build-bench-win32), TAPEWRIGHT_WINEPREFIX.
 # For steady figures run it on an otherwise idle machine; docs/performance.md lists
@@ -43,14 +44,14 @@ if [[ ${1:-} == --trace ]]; then
   exit
 fi
 
+if [[ ${1:-} == --page ]]; then
+  bash scripts/web.sh
+  [[ -d tests/browser/node_modules/puppeteer-core ]] || npm ci --prefix tests/browser --no-audit --no-fund
+  exec node bench/page_bench.mjs --page build-web/tapewright.html "${@:2}"
+fi
+
 build=${TAPEWRIGHT_BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-
-if [[ ${1:-} == --html ]]; then
-  cmake --build "$build" -j"$(nproc)" --target tapewright-trace
-  [[ -d tests/html/node_modules/puppeteer-core ]] || npm ci --prefix tests/html --no-audit --no-fund
-  exec node bench/html_bench.mjs --tool "$build/tools/tapewright-trace" "${@:2}"
-fi
 cmake --build "$build" -j"$(nproc)" --target tapewright_bench
 [[ -x $build/bench/tapewright_bench ]] || tw_die "Google Benchmark not found: apt-get install libbenchmark-dev"
 "$build/bench/tapewright_bench" "$@"

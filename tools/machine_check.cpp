@@ -324,7 +324,7 @@ std::vector<Finding> findMistakes(const std::vector<unsigned char>& raw, uint64_
         const bool fromText = note.pos <= machine.textTokens;
         const std::size_t start = fromText ? machine.fileOffsets[note.pos - 1] : machine.afterText;
         const std::size_t end = note.pos < machine.textTokens ? machine.fileOffsets[note.pos] : machine.afterText;
-        Finding finding{note.pos,  note.error, note.offset == TOKEN_START ? start : note.offset,
+        Finding finding{note.pos, note.error, note.offset == TOKEN_START ? start : note.offset, start,
                         fromText ? end - start : 0, 0, 0, ""};
         locate(raw, finding.offset, &finding.line, &finding.column);
         finding.text = note.error ? "error: " : "warning: ";

@@ -15,7 +15,8 @@ struct Finding {
     int32_t pos;           // the token it names
     bool error;
     std::size_t offset;    // the byte of the file it points at: a token's first byte, mostly
-    std::size_t length;    // the bytes of that token in the file (0 when none)
+    std::size_t tokenOffset;  // the first byte of that token in the file
+    std::size_t length;    // the bytes of that token in the file, from tokenOffset (0 when none)
     long line;             // line and column of offset, both from 1, in bytes; lines end at LF
     long column;
     std::string text;      // "error|warning: sentence [token N "text"]"

@@ -114,7 +114,8 @@ EMSCRIPTEN_KEEPALIVE const char* tw_configurations(Page* page, double limit) {
 }
 
 // The findings of the check for bytes, as a JSON array of {"line","column","error",
-// "text","from","to"}: from and to place the token in the decoded text, in UTF-16 units.
+// "text","from","to"}: from and to place the token the finding names in the decoded
+// text, in UTF-16 units (also when the finding points at a byte inside or after it).
 EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int size) {
     const std::vector<unsigned char> raw(bytes, bytes + size);
     const std::vector<Finding> findings = findMistakes(raw, raw.size());
@@ -122,26 +123,34 @@ EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int siz
     out = "[";
     for (const Finding& finding : findings) {
         if (out.size() > 1) out += ',';
-        const std::size_t end = std::min(raw.size(), finding.offset + finding.length);
+        const std::size_t start = std::min(raw.size(), finding.tokenOffset);
+        const std::size_t end = std::min(raw.size(), finding.tokenOffset + finding.length);
         out += "{\"line\":" + std::to_string(finding.line) + ",\"column\":" + std::to_string(finding.column) +
                ",\"error\":" + (finding.error ? "true" : "false") + ",\"text\":" +
                jsonString(std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": " + finding.text) +
-               ",\"from\":" + std::to_string(cp932Utf16Length(bytes, std::min(raw.size(), finding.offset))) +
+               ",\"from\":" + std::to_string(cp932Utf16Length(bytes, start)) +
                ",\"to\":" + std::to_string(cp932Utf16Length(bytes, end)) + '}';
     }
     out += ']';
     return out.c_str();
 }
 
-// Decodes bytes to UTF-8 for the editor.
+// Decodes bytes to UTF-8 for the editor; a zero byte stays a character of the text, so
+// the page reads the answer by its size.
 EMSCRIPTEN_KEEPALIVE const char* tw_decode(Page* page, const char* bytes, int size) {
     page->answer = cp932ToUtf8(bytes, static_cast<std::size_t>(size));
     return page->answer.c_str();
 }
 
-// Encodes the editor's UTF-8 text; the bytes and the places of what code page 932
-// cannot hold are then read with the three functions after it.
-EMSCRIPTEN_KEEPALIVE void tw_encode(Page* page, const char* utf8) { page->encoded = utf8ToCp932(utf8); }
+// The size in bytes of the last answer.
+EMSCRIPTEN_KEEPALIVE int tw_answer_size(Page* page) { return static_cast<int>(page->answer.size()); }
+
+// Encodes size bytes of the editor's UTF-8 text (a U+0000 in it is marked as rejected);
+// the bytes and the places of what code page 932 cannot hold are then read with the
+// three functions after it.
+EMSCRIPTEN_KEEPALIVE void tw_encode(Page* page, const char* utf8, int size) {
+    page->encoded = utf8ToCp932(std::string(utf8, static_cast<std::size_t>(size)));
+}
 
 EMSCRIPTEN_KEEPALIVE const char* tw_encoded_bytes(Page* page) { return page->encoded.bytes.data(); }
 

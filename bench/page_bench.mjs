@@ -1,0 +1,150 @@
+// Figures of the browser page (build-web/tapewright.html) in headless Chromium; not a test.
+//   node bench/page_bench.mjs [--page build-web/tapewright.html] [--seconds 5] [--presses 20]
+//        [--opens 5] [--displays 100000000]
+// (also run by scripts/bench.sh --page). Prints displays per second at UltraHigh, the
+// time from ArrowLeft to the new display drawn at display 1,000,000, the time to open
+// the page until its first display, the page's size, and the memory after a long run.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { parseArgs } from 'node:util';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const source = path.resolve(here, '..');
+// The browser tests' packages: npm ci --prefix tests/browser.
+const puppeteer = createRequire(path.join(source, 'tests/browser/package.json'))('puppeteer-core');
+const { values: options } = parseArgs({
+  options: {
+    page: { type: 'string', default: path.join(source, 'build-web/tapewright.html') },
+    seconds: { type: 'string', default: '5' },
+    presses: { type: 'string', default: '20' },
+    opens: { type: 'string', default: '5' },
+    displays: { type: 'string', default: '100000000' },
+  },
+});
+const pageFile = path.resolve(options.page);
+if (!fs.existsSync(pageFile)) throw new Error(`${pageFile} is not built: run bash scripts/web.sh`);
+const chromium = process.env.TAPEWRIGHT_CHROMIUM || '/usr/bin/chromium';
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tapewright-page-bench-'));
+
+// A machine that never halts: it walks right and back over one cell for ever.
+const MACHINE = 'q0,1,R,q1/q1,B,L,q0//q0,1';
+const url = pathToFileURL(pageFile).href + '#m=' + Buffer.from(MACHINE, 'latin1').toString('base64url');
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const mb = (bytes) => (bytes / (1 << 20)).toFixed(1) + ' MB';
+
+const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--enable-precise-memory-info', '--user-data-dir=' + path.join(scratch, 'profile')];
+if (process.getuid?.() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 900000 });
+
+// In the page: the moment the core said it is up, counted from the navigation's start.
+function noteReady() {
+  new MutationObserver((_, observer) => {
+    if (document.documentElement.dataset.ready === 'true') {
+      window.readyAt = performance.now();
+      observer.disconnect();
+    }
+  }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-ready'] });
+}
+async function open() {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  await page.evaluateOnNewDocument(noteReady);
+  await page.goto(url);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 60000 });
+  return page;
+}
+const displayOf = (page) => page.evaluate(() => Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]));
+// End runs 10,000,000 displays on, a frame's worth at a time, and stops with a note.
+const END_RUN = 10000000;
+async function runOnWithEnd(page, displays) {
+  while (await displayOf(page) < displays) {
+    const from = await displayOf(page);
+    await page.keyboard.press('End');
+    await page.waitForFunction((until) => !document.getElementById('note').hidden &&
+      Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]) >= until, { timeout: 600000 }, from + END_RUN);
+  }
+}
+
+try {
+  // The time to open the page until the first display is shown, and the page's size.
+  const opens = [];
+  for (let i = 0; i < Number(options.opens); i++) {
+    const page = await open();
+    opens.push(await page.evaluate(() => window.readyAt));
+    await page.close();
+  }
+  console.log(`page: ${fs.statSync(pageFile).size} bytes; opened to its first display in ${median(opens).toFixed(1)} ms ` +
+    `(median of ${opens.length}: ${opens.map((ms) => ms.toFixed(0)).join(', ')})`);
+
+  const page = await open();
+  // Displays per second at UltraHigh: the page's own loop, counted after it has begun.
+  const rate = await page.evaluate(async (seconds) => {
+    const counter = () => Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]);
+    document.querySelector('input[name=speed][value=UltraHigh]').click();
+    document.getElementById('start').click();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const from = counter();
+    const began = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+    const displays = counter() - from;
+    const took = performance.now() - began;
+    document.getElementById('stop').click();
+    return { displays, took };
+  }, Number(options.seconds));
+  console.log(`UltraHigh: ${rate.displays} displays in ${(rate.took / 1000).toFixed(2)} s, ` +
+    `${Math.round(rate.displays / (rate.took / 1000)).toLocaleString('en')} displays/s`);
+
+  // ArrowLeft at display 1,000,000: from the key event to the frame after its display.
+  const presses = Number(options.presses);
+  const target = 1000000 + presses;
+  await runOnWithEnd(page, target);
+  const back = await page.evaluate(async (target, presses) => {
+    const timeline = document.getElementById('timeline');
+    timeline.value = String(target);
+    timeline.dispatchEvent(new Event('input'));
+    const afterFrame = () => new Promise((resolve) => requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve(performance.now());
+      channel.port2.postMessage(0);
+    }));
+    await afterFrame();
+    const times = [];
+    const handled = [];
+    for (let i = 0; i < presses; i++) {
+      const began = performance.now();
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true, cancelable: true }));
+      handled.push(performance.now() - began);
+      times.push((await afterFrame()) - began);
+    }
+    return { times, handled, display: Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]) };
+  }, target, presses);
+  console.log(`ArrowLeft down to display ${back.display.toLocaleString('en')}: median ${median(back.times).toFixed(1)} ms, ` +
+    `worst ${Math.max(...back.times).toFixed(1)} ms (${back.times.length} presses, key event to the frame after it; ` +
+    `the key's handler alone: median ${median(back.handled).toFixed(2)} ms, worst ${Math.max(...back.handled).toFixed(2)} ms)`);
+
+  // Memory after a long run, End after End.
+  const wanted = Number(options.displays);
+  const began = Date.now();
+  await runOnWithEnd(page, wanted);
+  const ran = Date.now() - began;
+  const client = await page.createCDPSession();
+  await client.send('Performance.enable');
+  const { metrics } = await client.send('Performance.getMetrics');
+  const metric = (name) => metrics.find((m) => m.name === name)?.value ?? 0;
+  const memory = await page.evaluate(() => ({
+    wasm: Module.HEAPU8.buffer.byteLength,
+    used: performance.memory?.usedJSHeapSize ?? 0,
+    total: performance.memory?.totalJSHeapSize ?? 0,
+  }));
+  console.log(`after ${(await displayOf(page)).toLocaleString('en')} displays (${(ran / 1000).toFixed(1)} s of End): ` +
+    `wasm memory ${mb(memory.wasm)}, JS heap ${mb(metric('JSHeapUsedSize'))} used of ${mb(metric('JSHeapTotalSize'))} ` +
+    `(performance.memory: ${mb(memory.used)} of ${mb(memory.total)})`);
+} finally {
+  await browser.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+}

@@ -1,0 +1,1037 @@
+// The browser page (build-web/tapewright.html) in headless Chromium, opened from file://:
+// its texts at every display against tapewright-trace, typing in code page 932, the
+// findings of the check, links, the preloaded page of --html, the buttons, keys and
+// speeds, the tape and rule views with breakpoints and machine steps, the export, and
+// accessibility and small screens.
+//   node tests/browser/page_test.mjs --page build-web/tapewright.html --tool build/tools/tapewright-trace
+//        [--source REPO] [--screenshots DIR]
+// Chromium: $TAPEWRIGHT_CHROMIUM or /usr/bin/chromium. Every file it writes goes to a temp
+// folder, which is removed at the end; with --screenshots the two screenshots go to DIR.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { parseArgs } from 'node:util';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const { values: options } = parseArgs({
+  options: {
+    page: { type: 'string' },
+    tool: { type: 'string' },
+    source: { type: 'string', default: path.resolve(here, '../..') },
+    screenshots: { type: 'string' },
+  },
+});
+const source = path.resolve(options.source);
+const pageFile = path.resolve(options.page ?? path.join(source, 'build-web/tapewright.html'));
+const tool = path.resolve(options.tool ?? path.join(source, 'build/tools/tapewright-trace'));
+const chromium = process.env.TAPEWRIGHT_CHROMIUM || '/usr/bin/chromium';
+assert.ok(fs.existsSync(pageFile), `the page ${pageFile} is not built: run bash scripts/web.sh`);
+assert.ok(fs.existsSync(tool), `the tool ${tool} is not built`);
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tapewright-page-'));
+const pageUrl = pathToFileURL(pageFile).href;
+
+// Runs of machines that may not halt are cut here, by the tool and in the page alike.
+const CAP = 3000;
+const RANDOM_MACHINES = 300;
+const RANDOM_SEED = 20240607;
+// Jumps through the timeline go to every display of a short run, and to a seeded sample
+// plus the first and last displays of a longer one.
+const JUMP_SAMPLE = 300;
+const JUMP_EDGE = 100;
+const PAGES_AT_ONCE = Math.max(2, Math.min(8, Math.floor(os.cpus().length / 2)));
+const DEADLINE_MS = 60000;
+
+const LOADED_NARRATION = 'チューリングテープを読み込みました';
+const LOADED_STATUS = 'マシンの持っている 状態： 値： ';
+const SPEEDS = { UltraHigh: 0, High: 50, Normal: 100, Low: 200 };
+const PHASE_INITIAL_STATE_FOUND = 4;
+const PHASE_VALUE_MATCHED = 8;
+const PHASE_STATE_CHANGED = 12;
+const PHASE_MOVE_RIGHT = 14;
+const PHASE_STATE_MISMATCH = 16;
+const RULE_PHASES = [6, 7, 16, 17];  // a rule is being compared
+const RULE_STRIDE = 8;
+
+// A small seeded generator (mulberry32), so that a failing case can be made again.
+function seeded(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+function shuffled(list, random) {
+  const out = [...list];
+  for (let i = out.length - 1; i > 0; i--) {
+    const j = Math.floor(random() * (i + 1));
+    [out[i], out[j]] = [out[j], out[i]];
+  }
+  return out;
+}
+const range = (from, to) => Array.from({ length: Math.max(0, to - from + 1) }, (_, i) => from + i);
+
+// Random machines: a few states, the symbols 0, 1, B and a double-byte one, rules in
+// random order, and a tape of random cells with the state token among them.
+const STATES = ['q0', 'q1', 'q2', 'q10'];
+const SYMBOLS = ['0', '1', 'B', 'あ'];
+const ACTIONS = ['R', 'L', 'R', 'L', ...SYMBOLS];
+const CP932_OF = { 'あ': Buffer.from([0x82, 0xa0]) };
+function randomMachine(random) {
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  const rules = [];
+  for (const state of STATES) {
+    for (const symbol of SYMBOLS) {
+      if (random() < 0.45) rules.push([state, symbol, pick(ACTIONS), pick(STATES)]);
+    }
+  }
+  // Now and then one rule more, which may repeat a state and symbol and then never applies.
+  if (rules.length === 0 || random() < 0.2) rules.push([pick(STATES), pick(SYMBOLS), pick(ACTIONS), pick(STATES)]);
+  const order = shuffled(rules, random);
+  const cells = Array.from({ length: 1 + Math.floor(random() * 7) }, () => pick(SYMBOLS));
+  cells.splice(Math.floor(random() * (cells.length + 1)), 0, random() < 0.8 ? order[0][0] : pick(STATES));
+  const tokens = [];
+  for (const rule of order) rule.forEach((token, i) => tokens.push(token, i < 3 ? ',' : '/'));
+  tokens.push('/');
+  cells.forEach((cell, i) => tokens.push(...(i ? [',', cell] : [cell])));
+  return Buffer.concat(tokens.map((token) => CP932_OF[token] ?? Buffer.from(token, 'latin1')));
+}
+
+// The tool, and the system's converter that made the page's code page 932 tables.
+function runTool(args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(tool, args, { cwd: source });
+    const out = [];
+    const err = [];
+    child.stdout.on('data', (chunk) => out.push(chunk));
+    child.stderr.on('data', (chunk) => err.push(chunk));
+    child.on('error', reject);
+    child.on('close', (status) => resolve({ status, stdout: Buffer.concat(out), stderr: Buffer.concat(err).toString() }));
+  });
+}
+function iconv(from, to, input, { dropInvalid = false } = {}) {
+  const run = spawnSync('iconv', [...(dropInvalid ? ['-c'] : []), '-f', from, '-t', to], { input, maxBuffer: 1 << 26 });
+  assert.ok(run.status === 0 || (dropInvalid && run.status === 1), `iconv -f ${from} -t ${to}: ${run.stderr}`);
+  return run.stdout;
+}
+const toCp932 = (text) => iconv('UTF-8', 'CP932', Buffer.from(text, 'utf8'));
+
+// The page shows a control character as a badge; in the page's texts a badge is read
+// as \uE000NAME\uE001, and the tool's escapes are turned into the same.
+const BADGE_NAMES = { 0x09: 'TAB', 0x0a: 'LF', 0x0d: 'CR', 0x1b: 'ESC', 0x7f: 'DEL' };
+const badge = (code) => '\uE000' + (BADGE_NAMES[code] ?? '^' + String.fromCharCode(code + 0x40)) + '\uE001';
+const visibleOf = (toolText) =>
+  toolText.replace(/\\(\\|x([0-9a-f]{2}))/g, (_, what, hex) => (hex ? badge(parseInt(hex, 16)) : '\\'));
+// The tool's own escaping of bytes (--check, --tokens without --utf8) back to bytes.
+const bytesOf = (toolText) =>
+  Buffer.from(toolText.replace(/\\(\\|x([0-9a-f]{2}))/g, (_, what, hex) => (hex ? String.fromCharCode(parseInt(hex, 16)) : '\\')), 'latin1');
+
+// What the tool prints for a run: displays[k] for k from 1, with its phase, position,
+// and texts [line1, line2, narration, machine] as the page shows them.
+async function traceOf(file, maxDisplays = CAP) {
+  const { status, stdout, stderr } = await runTool(['--pages', '--status', '--utf8', '--max-displays', String(maxDisplays), file]);
+  assert.ok(status === 0 || status === 3, `tapewright-trace --pages ${file}: status ${status} ${stderr}`);
+  const lines = stdout.toString('utf8').split('\n');
+  assert.equal(lines.pop(), '');
+  assert.match(lines.pop(), status === 0 ? /^end halt / : /^end limit /);
+  const displays = [null];
+  for (const line of lines) {
+    const [head, ...texts] = line.split('\t');
+    const [phase, pos] = head.split(' ').map(Number);
+    displays.push({ phase, pos, texts: texts.map(visibleOf) });
+  }
+  return { displays, count: lines.length, halted: status === 0 };
+}
+// The state a display's status names ("マシンの持っている 状態：STATE値：VALUE").
+const stateOf = (status) => /^マシンの持っている 状態：(.*)値：/s.exec(status)[1];
+const ruleOf = (pos) => pos - ((pos - 1) % RULE_STRIDE);
+// The displays at which rule applications begin: the first of each stretch of phase 8.
+function applicationStarts(trace) {
+  const starts = [];
+  for (let k = 1; k <= trace.count; k++) {
+    if (trace.displays[k].phase === PHASE_VALUE_MATCHED && trace.displays[k - 1]?.phase !== PHASE_VALUE_MATCHED) starts.push(k);
+  }
+  return starts;
+}
+// The displays at which the machine enters state: the initial state found, or changed to.
+function stateEntries(trace, state) {
+  const entries = [];
+  for (let k = 1; k <= trace.count; k++) {
+    const { phase, texts } = trace.displays[k];
+    const entered = phase === PHASE_INITIAL_STATE_FOUND || phase === PHASE_STATE_CHANGED;
+    if (entered && trace.displays[k - 1]?.phase !== phase && stateOf(texts[3]) === state) entries.push(k);
+  }
+  return entries;
+}
+
+// In every page: small helpers the tests drive it with, reading what a person sees.
+function installHelpers() {
+  const $ = (id) => document.getElementById(id);
+  const shown = (element) => {
+    let out = '';
+    for (const node of element.childNodes) {
+      const isBadge = node.nodeType === Node.ELEMENT_NODE && node.classList.contains('ctl');
+      out += isBadge ? '\uE000' + node.textContent + '\uE001' : node.textContent;
+    }
+    return out;
+  };
+  const display = () => Number(/^display (\d+)/.exec($('counter').textContent)[1]);
+  const enabled = (id) => $(id).getAttribute('aria-disabled') !== 'true';
+  const buttons = () => ({ start: enabled('start'), stop: enabled('stop'), step: enabled('step') });
+  const until = async (condition, what, ms = 60000) => {
+    const deadline = performance.now() + ms;
+    while (!condition()) {
+      if (performance.now() > deadline) throw new Error('timed out waiting for ' + what);
+      await new Promise((resolve) => setTimeout(resolve, 4));
+    }
+  };
+  const key = (name) => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true, cancelable: true }));
+  const jump = (k) => {
+    $('timeline').value = String(k);
+    $('timeline').dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  // A step waits for the speed's delay (and the run's own pause) before its display.
+  const stepOnce = async () => {
+    const before = display();
+    $('step').click();
+    await until(() => display() !== before, 'the display after step ' + before);
+  };
+  const texts = () => [shown($('line1')), shown($('line2')), shown($('narration')), shown($('machine'))];
+  // Loads a machine through the link in the address bar, as a pasted link does.
+  const openHash = (hash) => new Promise((resolve) => {
+    history.replaceState(null, '', location.pathname);
+    addEventListener('hashchange', () => resolve(), { once: true });
+    location.hash = hash;
+  });
+  const speed = (name) => document.querySelector(`input[name=speed][value=${name}]`).click();
+  window.twt = { $, shown, display, enabled, buttons, until, key, jump, stepOnce, texts, openHash, speed };
+}
+
+let browser;
+before(async () => {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--user-data-dir=' + fs.mkdtempSync(path.join(scratch, 'profile-'))];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 600000 });
+});
+after(async () => {
+  await browser?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// A page in a context of its own, recording its errors and every request it makes.
+async function openPage(url = pageUrl, { width = 1280, height = 800 } = {}) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.problems = [];
+  page.requests = [];
+  page.on('pageerror', (error) => page.problems.push('page error: ' + error.message));
+  page.on('console', (message) => { if (message.type() === 'error') page.problems.push('console: ' + message.text()); });
+  page.on('request', (request) => page.requests.push(request.url()));
+  await page.setViewport({ width, height });
+  await page.evaluateOnNewDocument(installHelpers);
+  await page.goto(url);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: DEADLINE_MS });
+  return page;
+}
+// Runs body on a new page, then checks that the page raised no error and reached nothing
+// beyond its own file and data (and, where the test reads a download, its blob).
+async function withPage(url, body, { viewport, schemes = ['file:', 'data:'] } = {}) {
+  const page = await openPage(url, viewport);
+  try {
+    const result = await body(page);
+    assert.deepEqual(page.problems, []);
+    const elsewhere = page.requests.filter((request) => !schemes.includes(new URL(request).protocol));
+    assert.deepEqual(elsewhere, [], 'requests beyond the page');
+    return result;
+  } finally {
+    await page.browserContext().close();
+  }
+}
+const linkOf = (bytes) => '#m=' + Buffer.from(bytes).toString('base64url');
+const openBytes = (page, bytes) => page.evaluate((hash) => twt.openHash(hash), linkOf(bytes));
+const readFile = (relative) => fs.readFileSync(path.join(source, relative));
+const listDir = (relative, suffix) =>
+  fs.readdirSync(path.join(source, relative)).filter((name) => name.endsWith(suffix)).sort().map((name) => path.join(relative, name));
+
+// From the load, goes forwards with step, back with the back button and ArrowLeft in
+// turn, and through the timeline to each of jumps, comparing the texts and the counter
+// at every display with the trace's; returns the first mismatches.
+function walkRun(page, trace, jumps) {
+  const plan = { want: trace.displays.slice(1).map((d) => d.texts), n: trace.count, halted: trace.halted, jumps,
+    loaded: [LOADED_NARRATION, LOADED_STATUS] };
+  return page.evaluate(async ({ want, n, halted, jumps, loaded }) => {
+    twt.speed('UltraHigh');
+    const bad = [];
+    let checked = 0;
+    const fields = ['line1', 'line2', 'narration', 'machine'];
+    const check = (k, how, finished) => {
+      checked++;
+      const counter = twt.$('counter').textContent;
+      const wantCounter = 'display ' + k + (finished ? ' / ' + n : '');
+      if (counter !== wantCounter) bad.push({ k, how, field: 'counter', got: counter, want: wantCounter });
+      const got = twt.texts();
+      // Display 0 is the load: the tool prints nothing for it.
+      const expected = k === 0 ? [null, null, loaded[0], loaded[1]] : want[k - 1];
+      fields.forEach((field, i) => {
+        if (expected[i] !== null && got[i] !== expected[i]) bad.push({ k, how, field, got: got[i], want: expected[i] });
+      });
+    };
+    check(0, 'load', false);
+    for (let k = 1; k <= n; k++) {
+      await twt.stepOnce();
+      check(k, 'step', halted && k === n);
+    }
+    for (let k = n - 1; k >= 0; k--) {
+      if (k % 2) twt.$('back').click(); else twt.key('ArrowLeft');
+      check(k, k % 2 ? 'back' : 'ArrowLeft', halted);
+    }
+    for (const k of jumps) {
+      twt.jump(k);
+      check(k, 'timeline', halted);
+    }
+    return { bad: bad.slice(0, 6), badCount: bad.length, checked };
+  }, plan);
+}
+function jumpsFor(n, random) {
+  if (n <= JUMP_SAMPLE + 2 * JUMP_EDGE) return shuffled(range(0, n), random);
+  const middle = new Set();
+  while (middle.size < JUMP_SAMPLE) middle.add(JUMP_EDGE + 1 + Math.floor(random() * (n - 2 * JUMP_EDGE - 1)));
+  return shuffled([...range(0, JUMP_EDGE), ...middle, ...range(n - JUMP_EDGE, n)], random);
+}
+async function checkEveryDisplay(page, machine) {
+  const trace = await traceOf(machine.file);
+  await openBytes(page, machine.bytes);
+  const result = await walkRun(page, trace, jumpsFor(trace.count, seeded(trace.count)));
+  assert.equal(result.badCount, 0,
+    `${machine.name} (${JSON.stringify(machine.bytes.toString('latin1'))}): ${JSON.stringify(result.bad, null, 1)}`);
+  assert.ok(result.checked >= 2 * trace.count + 1);
+}
+
+test('every display of the examples, the fixtures and random machines shows the texts tapewright-trace prints, forwards, back and by the timeline',
+  { concurrency: PAGES_AT_ONCE }, async (t) => {
+    const machines = [...listDir('examples', '.txt'), ...listDir('tests/browser/fixtures', '.txt')].map((name) => ({
+      name, file: path.join(source, name), bytes: readFile(name),
+    }));
+    const random = seeded(RANDOM_SEED);
+    for (let i = 0; i < RANDOM_MACHINES; i++) {
+      const file = path.join(scratch, `random-${i}.txt`);
+      const bytes = randomMachine(random);
+      fs.writeFileSync(file, bytes);
+      machines.push({ name: `random machine ${i}`, file, bytes });
+    }
+    // A pool of pages, each at UltraHigh so that a step shows its display at once.
+    const free = [];
+    const waiting = [];
+    for (let i = 0; i < PAGES_AT_ONCE; i++) {
+      const page = await openPage();
+      await page.evaluate(() => twt.speed('UltraHigh'));
+      free.push(page);
+    }
+    const pages = [...free];
+    const withPooled = async (task) => {
+      const page = free.pop() ?? (await new Promise((resolve) => waiting.push(resolve)));
+      try {
+        return await task(page);
+      } finally {
+        const next = waiting.shift();
+        if (next) next(page); else free.push(page);
+      }
+    };
+    try {
+      await Promise.all(machines.map((machine) => t.test(machine.name, () => withPooled((page) => checkEveryDisplay(page, machine)))));
+      for (const page of pages) {
+        assert.deepEqual(page.problems, []);
+        assert.deepEqual(page.requests.filter((url) => !/^(file|data):/.test(url)), []);
+      }
+    } finally {
+      for (const page of pages) await page.browserContext().close();
+    }
+  });
+
+// Every character code page 932 holds, with the bytes the system's converter gives it:
+// each byte sequence decoded alone, kept when the character encodes back to as many bytes.
+function cp932Characters() {
+  const isLead = (b) => (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc);
+  const candidates = [];
+  // NUL is left out (the editor rejects it), CR too (a textarea makes it LF); LF separates
+  // the lines here and is added at the end.
+  for (let b = 1; b < 0x100; b++) if (b !== 0x0a && b !== 0x0d && !isLead(b)) candidates.push([b]);
+  for (let lead = 0x81; lead <= 0xfc; lead++) {
+    if (!isLead(lead)) continue;
+    for (let trail = 0x40; trail <= 0xfc; trail++) if (trail !== 0x7f) candidates.push([lead, trail]);
+  }
+  const lines = iconv('CP932', 'UTF-8', Buffer.from(candidates.flatMap((c) => [...c, 0x0a])), { dropInvalid: true })
+    .toString('utf8').split('\n');
+  assert.equal(lines.length, candidates.length + 1, 'one decoded line per byte sequence');
+  const singles = candidates.map((c, i) => [c, lines[i]]).filter(([, text]) => [...text].length === 1);
+  const encoded = iconv('UTF-8', 'CP932', Buffer.from(singles.map(([, text]) => text).join('\n') + '\n'))
+    .toString('latin1').split('\n');
+  const bytesOfCharacter = new Map([['\n', Buffer.from([0x0a])]]);
+  singles.forEach(([c, text], i) => {
+    if (encoded[i].length === c.length) bytesOfCharacter.set(text, Buffer.from(encoded[i], 'latin1'));
+  });
+  return bytesOfCharacter;
+}
+
+// Sets the editor's text as typing or pasting does, and reads back what the page made of
+// it: the bytes of the link, the byte counter, the marks and the note of rejected characters.
+function editorRoundTrip(page, texts) {
+  return page.evaluate((texts) => texts.map((text) => {
+    const editor = twt.$('source');
+    editor.value = text;
+    editor.dispatchEvent(new Event('input', { bubbles: true }));
+    twt.$('link').click();
+    return {
+      link: new URLSearchParams(location.hash.slice(1)).get('m'),
+      bytes: twt.$('bytes').textContent,
+      over: twt.$('bytes').classList.contains('over'),
+      marks: [...document.querySelectorAll('#source-marks mark')].map((mark) => mark.textContent),
+      rejected: twt.$('rejected').hidden ? null : twt.$('rejected').textContent,
+    };
+  }), texts);
+}
+
+test('every character of code page 932 typed into the editor becomes its bytes in the link', async () => {
+  const characters = cp932Characters();
+  // JIS X 0208 with the NEC and IBM extensions, half-width katakana, ASCII and controls.
+  assert.ok(characters.size > 7700, `${characters.size} characters`);
+  const all = [...characters.keys()];
+  const chunks = [];
+  for (let i = 0; i < all.length; i += 400) chunks.push(all.slice(i, i + 400));
+  await withPage(pageUrl, async (page) => {
+    await page.click('#load');
+    const results = await editorRoundTrip(page, chunks.map((chunk) => chunk.join('')));
+    results.forEach((result, i) => {
+      const want = Buffer.concat(chunks[i].map((ch) => characters.get(ch)));
+      const got = Buffer.from(result.link, 'base64url');
+      if (!got.equals(want)) {
+        let at = 0;
+        for (const ch of chunks[i]) {
+          const bytes = characters.get(ch);
+          assert.ok(got.subarray(at, at + bytes.length).equals(bytes),
+            `U+${ch.codePointAt(0).toString(16)} should be ${bytes.toString('hex')}, the link holds ${got.subarray(at, at + 2).toString('hex')}`);
+          at += bytes.length;
+        }
+      }
+      assert.deepEqual(got, want);
+      assert.equal(result.bytes, `${want.length} / 999 bytes`);
+      assert.deepEqual(result.marks, []);
+      assert.equal(result.rejected, null);
+    });
+  });
+});
+
+test('characters code page 932 cannot hold are marked, named and left out of the bytes', async () => {
+  const cases = [
+    { text: 'q0,€,1', rejected: ['€'] },
+    { text: 'ä', rejected: ['ä'] },
+    { text: '😀q0,1,R,q0//q0,1', rejected: ['😀'] },
+    { text: 'q0,あ😀ä,R,q0//q0,€ｶﾅ', rejected: ['😀', 'ä', '€'] },
+    { text: '1,'.repeat(600), rejected: [] },
+  ];
+  await withPage(pageUrl, async (page) => {
+    await page.click('#load');
+    const results = await editorRoundTrip(page, cases.map((c) => c.text));
+    results.forEach((result, i) => {
+      const { text, rejected } = cases[i];
+      const want = toCp932([...text].filter((ch) => !rejected.includes(ch)).join(''));
+      assert.deepEqual(Buffer.from(result.link, 'base64url'), want, text);
+      assert.equal(result.bytes, `${want.length} / 999 bytes`);
+      assert.equal(result.over, want.length > 999);
+      assert.deepEqual(result.marks, rejected);
+      if (rejected.length === 0) {
+        assert.equal(result.rejected, null);
+      } else {
+        for (const ch of rejected) assert.ok(result.rejected.includes(`"${ch}"`), result.rejected);
+      }
+    });
+  });
+});
+
+test('text typed on the keyboard is encoded as it is typed', async () => {
+  const typed = 'q0,あ,ｱ,R,q1/q1,B,L,q0//q0,あ,1 €,B';
+  await withPage(pageUrl, async (page) => {
+    await page.click('#load');
+    await page.$eval('#source', (editor) => { editor.value = ''; editor.dispatchEvent(new Event('input', { bubbles: true })); });
+    await page.focus('#source');
+    await page.keyboard.type(typed);
+    const result = await page.evaluate(() => {
+      twt.$('link').click();
+      return { value: twt.$('source').value, link: new URLSearchParams(location.hash.slice(1)).get('m'),
+        bytes: twt.$('bytes').textContent, marks: [...document.querySelectorAll('#source-marks mark')].map((m) => m.textContent) };
+    });
+    assert.equal(result.value, typed);
+    const want = toCp932(typed.replace('€', ''));
+    assert.deepEqual(Buffer.from(result.link, 'base64url'), want);
+    assert.equal(result.bytes, `${want.length} / 999 bytes`);
+    assert.deepEqual(result.marks, ['€']);
+  });
+});
+
+test('the findings of every check fixture opened as a file are the lines of tapewright-trace --check, and each selects its token', async () => {
+  await withPage(pageUrl, async (page) => {
+    for (const name of listDir('tests/trace/check', '.tm')) {
+      const { stdout } = await runTool(['--check', name]);
+      const lines = stdout.toString('latin1').split('\n').filter(Boolean);
+      assert.ok(lines.length > 0, name);
+      const want = lines.map((line) => {
+        assert.ok(line.startsWith(name + ':'), line);
+        return line.slice(name.length + 1);
+      });
+      const input = await page.$('#open');
+      await input.uploadFile(path.join(source, name));
+      const file = path.basename(name);
+      await page.waitForFunction((file, count) => document.title === file + ' - tapewright' &&
+        document.querySelectorAll('#findings li').length === count, { timeout: DEADLINE_MS }, file, want.length);
+      const shown = await page.evaluate(() => [...document.querySelectorAll('#findings li')].map((item) => {
+        item.click();
+        const editor = twt.$('source');
+        return { text: item.textContent, start: editor.selectionStart, end: editor.selectionEnd, value: editor.value };
+      }));
+      assert.deepEqual(shown.map((item) => item.text), want, name);
+      shown.forEach((item, i) => {
+        // The token's text as the check names it, and the place LINE:COLUMN points at,
+        // counted in the editor, where a CR LF pair of the file stands as one LF.
+        const [, line, column] = /^(\d+):(\d+):/.exec(item.text).map(Number);
+        const token = bytesOf(/\[token \d+ "(.*)"\]$/.exec(lines[i])[1]).toString('latin1');
+        const fileText = readFile(name).toString('latin1');
+        let offset = 0;
+        for (let l = 1; l < line; l++) offset = fileText.indexOf('\n', offset) + 1;
+        offset += column - 1;
+        const pointed = offset - [...fileText.matchAll(/\r\n/g)].filter((pair) => pair.index < offset).length;
+        const selected = item.value.slice(item.start, item.end);
+        assert.ok(selected === token || selected.startsWith(token + '\0'),
+          `${name} finding ${i + 1}: selected ${JSON.stringify(selected)}, the token is ${JSON.stringify(token)}`);
+        assert.ok(item.start <= pointed && pointed <= item.end,
+          `${name} finding ${i + 1}: ${item.start}..${item.end} should hold ${pointed}`);
+      });
+    }
+  });
+});
+
+test('an opened file is shown in the editor byte for byte, zero bytes and line breaks included', async () => {
+  await withPage(pageUrl, async (page) => {
+    for (const name of ['tests/trace/check/zero_byte.tm', 'tests/trace/check/line_break.tm', 'examples/binary_increment.txt']) {
+      await (await page.$('#open')).uploadFile(path.join(source, name));
+      await page.waitForFunction((file) => document.title === file + ' - tapewright', { timeout: DEADLINE_MS }, path.basename(name));
+      const value = await page.$eval('#source', (editor) => editor.value);
+      assert.equal(value, readFile(name).toString('latin1'), name);
+    }
+  });
+});
+
+test('a link carries every byte value from 0x01 to 0xFE and opens at its display', async () => {
+  const ascending = Buffer.from(range(1, 0xfe));
+  // The same bytes behind a working machine, with the Ctrl-Z that ends the text last.
+  const behindMachine = Buffer.concat([Buffer.from('q0,1,R,q0//q0,1,'), Buffer.from(range(1, 0xfe).filter((b) => b !== 0x1a)), Buffer.from([0x1a])]);
+  for (const bytes of [ascending, behindMachine]) {
+    const file = path.join(scratch, `bytes-${bytes.length}.txt`);
+    fs.writeFileSync(file, bytes);
+    const trace = await traceOf(file);
+    await withPage(pageUrl + linkOf(bytes), async (page) => {
+      const loaded = await page.evaluate(() => ({ texts: twt.texts(), counter: twt.$('counter').textContent, buttons: twt.buttons() }));
+      assert.deepEqual(loaded.texts.slice(2), [LOADED_NARRATION, LOADED_STATUS]);
+      assert.equal(loaded.counter, 'display 0');
+      assert.deepEqual(loaded.buttons, { start: true, stop: false, step: true });
+      const walked = await walkRun(page, trace, []);
+      assert.equal(walked.badCount, 0, JSON.stringify(walked.bad, null, 1));
+      const link = await page.evaluate(() => { twt.$('link').click(); return location.hash; });
+      assert.deepEqual(Buffer.from(new URLSearchParams(link.slice(1)).get('m'), 'base64url'), bytes);
+    });
+  }
+  const name = 'examples/binary_increment.txt';
+  const trace = await traceOf(path.join(source, name));
+  for (const [d, shown] of [[1000, 1000], [1, 1], [trace.count, trace.count], [10 * trace.count, trace.count]]) {
+    await withPage(pageUrl + linkOf(readFile(name)) + '&d=' + d, async (page) => {
+      const got = await page.evaluate(() => ({ texts: twt.texts(), display: twt.display() }));
+      assert.equal(got.display, shown, `&d=${d}`);
+      assert.deepEqual(got.texts, trace.displays[shown].texts, `&d=${d}`);
+    });
+  }
+});
+
+test('the page runs from file:// without a request beyond it, through load, run, link, check and English', async () => {
+  await withPage(pageUrl, async (page) => {
+    assert.equal(await page.evaluate(() => location.protocol), 'file:');
+    await (await page.$('#open')).uploadFile(path.join(source, 'tests/browser/fixtures/japanese.txt'));
+    await page.waitForFunction(() => document.title === 'japanese.txt - tapewright', { timeout: DEADLINE_MS });
+    await page.click('#english');
+    await page.evaluate(() => twt.speed('UltraHigh'));
+    await page.click('#start');
+    await page.waitForFunction(() => / \/ /.test(document.getElementById('counter').textContent), { timeout: DEADLINE_MS });
+    await page.click('#link');
+    await page.click('#load');
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => / \/ /.test(document.getElementById('counter').textContent), { timeout: DEADLINE_MS });
+    assert.ok(page.requests.length >= 2);
+  });
+});
+
+test('tapewright-trace --html writes the page with the file preloaded and its name as the title', async () => {
+  const name = 'ビット反転 <&"> .txt';
+  const file = path.join(scratch, name);
+  fs.copyFileSync(path.join(source, 'examples/flip_bits.txt'), file);
+  const out = path.join(scratch, 'preloaded.html');
+  const { status, stderr } = await runTool(['--html', '-o', out, file]);
+  assert.equal(status, 0, stderr);
+  const trace = await traceOf(file);
+  await withPage(pathToFileURL(out).href, async (page) => {
+    const got = await page.evaluate(() => ({ title: document.title, texts: twt.texts(), counter: twt.$('counter').textContent,
+      buttons: twt.buttons(), value: twt.$('source').value, rules: twt.$('rules').tBodies[0].rows.length }));
+    assert.equal(got.title, name + ' - tapewright');
+    assert.deepEqual(got.texts.slice(2), [LOADED_NARRATION, LOADED_STATUS]);
+    assert.equal(got.counter, 'display 0');
+    assert.deepEqual(got.buttons, { start: true, stop: false, step: true });
+    assert.equal(got.value, readFile('examples/flip_bits.txt').toString('latin1'));
+    assert.equal(got.rules, 4);
+    await page.evaluate(() => twt.speed('UltraHigh'));
+    await page.click('#step');
+    await page.waitForFunction(() => twt.display() === 1, { timeout: DEADLINE_MS });
+    assert.deepEqual(await page.evaluate(() => twt.texts()), trace.displays[1].texts);
+  });
+});
+
+test('start, stop and step are enabled as the window enables them', async () => {
+  const bytes = readFile('examples/skip_ones.txt');
+  await withPage(pageUrl, async (page) => {
+    const states = [];
+    const note = async (what) => states.push([what, await page.evaluate(() => twt.buttons())]);
+    await note('nothing loaded');
+    await page.click('#start');
+    await page.click('#step');
+    await note('nothing loaded, after start and step');
+    assert.equal(await page.evaluate(() => twt.display()), 0);
+    await openBytes(page, bytes);
+    await note('loaded');
+    await page.evaluate(() => twt.speed('Normal'));
+    await page.click('#start');
+    await note('running');
+    await page.click('#step');
+    await page.click('#start');
+    await note('running, after start and step');
+    await page.click('#stop');
+    await note('stopped');
+    await page.click('#stop');
+    await note('stopped, after stop');
+    await page.evaluate(() => twt.speed('UltraHigh'));
+    await page.click('#start');
+    await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
+    await note('finished');
+    await page.click('#start');
+    await page.click('#step');
+    await note('finished, after start and step');
+    await page.keyboard.press('Home');
+    await note('back at the load');
+    assert.deepEqual(states, [
+      ['nothing loaded', { start: false, stop: false, step: false }],
+      ['nothing loaded, after start and step', { start: false, stop: false, step: false }],
+      ['loaded', { start: true, stop: false, step: true }],
+      ['running', { start: false, stop: true, step: false }],
+      ['running, after start and step', { start: false, stop: true, step: false }],
+      ['stopped', { start: true, stop: false, step: true }],
+      ['stopped, after stop', { start: true, stop: false, step: true }],
+      ['finished', { start: false, stop: false, step: false }],
+      ['finished, after start and step', { start: false, stop: false, step: false }],
+      ['back at the load', { start: true, stop: false, step: true }],
+    ]);
+  });
+});
+
+test('the keys start and stop, step, step back, go to the load and run to the halt', async () => {
+  const name = 'examples/flip_bits.txt';
+  const trace = await traceOf(path.join(source, name));
+  await withPage(pageUrl + linkOf(readFile(name)), async (page) => {
+    const at = () => page.evaluate(() => ({ display: twt.display(), counter: twt.$('counter').textContent, buttons: twt.buttons(), texts: twt.texts() }));
+    await page.evaluate(() => twt.speed('Low'));
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => twt.display() === 1, { timeout: DEADLINE_MS });
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => twt.display() === 2, { timeout: DEADLINE_MS });
+    assert.deepEqual((await at()).texts, trace.displays[2].texts);
+    await page.keyboard.press('ArrowLeft');
+    assert.deepEqual((await at()).texts, trace.displays[1].texts);
+    await page.keyboard.press('Space');
+    assert.deepEqual((await at()).buttons, { start: false, stop: true, step: false });
+    await page.waitForFunction(() => twt.display() >= 3, { timeout: DEADLINE_MS });
+    await page.keyboard.press('Space');
+    const paused = await at();
+    assert.deepEqual(paused.buttons, { start: true, stop: false, step: true });
+    assert.deepEqual(paused.texts, trace.displays[paused.display].texts);
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
+    const ended = await at();
+    assert.equal(ended.counter, `display ${trace.count} / ${trace.count}`);
+    assert.deepEqual(ended.texts, trace.displays[trace.count].texts);
+    await page.keyboard.press('Home');
+    const home = await at();
+    assert.equal(home.counter, `display 0 / ${trace.count}`);
+    assert.deepEqual(home.texts.slice(2), [LOADED_NARRATION, LOADED_STATUS]);
+    // Keys typed into the editor stay there.
+    await page.focus('#source');
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal((await at()).display, 0);
+  });
+});
+
+test('the speeds name themselves in the status bar and pace a run by their delays', async () => {
+  await withPage(pageUrl + linkOf(readFile('tests/browser/fixtures/sweep_forever.txt')), async (page) => {
+    // Each speed runs a stretch of a machine that never halts, from where the last stopped.
+    for (const name of ['UltraHigh', 'High', 'Normal', 'Low', 'High']) {
+      const run = await page.evaluate(async (name, displays) => {
+        twt.speed(name);
+        const speed = twt.$('speed').textContent;
+        const from = twt.display();
+        const began = performance.now();
+        twt.$('start').click();
+        await twt.until(() => twt.display() >= from + displays, 'a run at ' + name);
+        const took = performance.now() - began;
+        twt.$('stop').click();
+        return { speed, shown: twt.display() - from, took };
+      }, name, 20);
+      assert.equal(run.speed, 'speed:' + name);
+      assert.ok(run.took >= run.shown * SPEEDS[name] - 2, `${name}: ${run.shown} displays in ${run.took.toFixed(1)} ms`);
+    }
+  });
+});
+
+test('End stops a machine that never halts after 10,000,000 displays, with a note, and runs on when pressed again', async () => {
+  await withPage(pageUrl + linkOf(readFile('tests/browser/fixtures/sweep_forever.txt')), async (page) => {
+    for (const limit of [10000000, 20000000]) {
+      await page.keyboard.press('End');
+      await page.waitForFunction((limit) => twt.display() === limit && !twt.$('note').hidden, { timeout: 120000 }, limit);
+      const got = await page.evaluate(() => ({ note: twt.$('note').textContent, counter: twt.$('counter').textContent, buttons: twt.buttons() }));
+      assert.match(got.note, /10,000,000 displays/);
+      assert.equal(got.counter, `display ${limit}`);
+      assert.deepEqual(got.buttons, { start: true, stop: false, step: true });
+    }
+  });
+});
+
+// What the views show at display k of a run that the page has followed to its halt.
+function viewsAt(page, k) {
+  return page.evaluate((k) => {
+    twt.jump(k);
+    const cells = [...twt.$('tape').querySelectorAll('[role=listitem]')];
+    const rows = [...twt.$('rules').tBodies[0].rows];
+    const state = twt.$('tape').querySelector('[aria-current=true] .state');
+    return {
+      display: twt.display(),
+      cells: cells.map((cell) => twt.shown(cell.firstElementChild)),
+      head: cells.findIndex((cell) => cell.getAttribute('aria-current') === 'true'),
+      state: state ? twt.shown(state) : null,
+      trying: rows.filter((row) => row.classList.contains('trying')).map((row) => Number(row.dataset.pos)),
+      applied: rows.filter((row) => row.getAttribute('aria-current') === 'true').map((row) => Number(row.dataset.pos)),
+      msteps: twt.$('msteps').textContent,
+      valuetext: twt.$('timeline').getAttribute('aria-valuetext'),
+    };
+  }, k);
+}
+// The tape at display k as the tool's run cut there leaves it: the cells after the marker
+// without the separators, the state token before the cell the head reads.
+async function tapeAt(file, k) {
+  const { stdout } = await runTool(['--utf8', '--max-displays', String(k), file]);
+  const end = stdout.toString('utf8').trim().split('\n').pop();
+  const tokens = /tape=(.*)$/.exec(end)[1].split(',').map(visibleOf);
+  const stateAt = tokens.findIndex((token) => token.startsWith('q'));
+  return { cells: tokens.filter((_, i) => i !== stateAt), head: stateAt < tokens.length - 1 ? stateAt : -1, state: tokens[stateAt] };
+}
+
+for (const name of ['examples/flip_bits.txt', 'examples/binary_increment.txt']) {
+  test(`the tape, the rules and the machine steps of ${name} follow the run`, async () => {
+    const file = path.join(source, name);
+    const trace = await traceOf(file);
+    const starts = applicationStarts(trace);
+    const { stdout } = await runTool(['--tokens', '--utf8', file]);
+    const tokens = new Map(stdout.toString('utf8').trim().split('\n').slice(0, -1)
+      .map((line) => line.split('\t')).map(([pos, text]) => [Number(pos), visibleOf(text)]));
+    const marker = [...tokens].find(([pos, text]) => text === '/' && tokens.get(pos + 1) === '/')[0];
+    const rulePositions = range(0, marker / RULE_STRIDE - 1).map((i) => 1 + i * RULE_STRIDE);
+    // The first display of every phase from the initial state on, a seeded sample and the halt.
+    const firstFound = trace.displays.findIndex((d) => d?.phase === PHASE_INITIAL_STATE_FOUND);
+    const chosen = new Set([firstFound, trace.count]);
+    const seen = new Set();
+    for (let k = firstFound; k <= trace.count; k++) {
+      if (!seen.has(trace.displays[k].phase)) chosen.add(k);
+      seen.add(trace.displays[k].phase);
+    }
+    const random = seeded(trace.count);
+    for (let i = 0; i < 12; i++) chosen.add(firstFound + Math.floor(random() * (trace.count - firstFound)));
+    assert.ok(seen.has(PHASE_VALUE_MATCHED) && seen.has(PHASE_STATE_MISMATCH) && seen.has(PHASE_MOVE_RIGHT));
+    await withPage(pageUrl + linkOf(readFile(name)), async (page) => {
+      const rows = await page.evaluate(() => [...twt.$('rules').tBodies[0].rows].map((row) =>
+        [Number(row.dataset.pos), ...[...row.cells].slice(1, 5).map((cell) => twt.shown(cell))]));
+      assert.deepEqual(rows, rulePositions.map((pos) => [pos, ...[0, 2, 4, 6].map((i) => tokens.get(pos + i))]));
+      await page.keyboard.press('End');
+      await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
+      for (const k of [...chosen].sort((a, b) => a - b)) {
+        const { phase, pos } = trace.displays[k];
+        const mstep = starts.filter((s) => s <= k).length;
+        const lastStart = starts.filter((s) => s <= k).pop();
+        const want = {
+          display: k,
+          ...(await tapeAt(file, k)),
+          trying: RULE_PHASES.includes(phase) ? [ruleOf(pos)] : [],
+          applied: lastStart ? [ruleOf(trace.displays[lastStart].pos)] : [],
+          msteps: `machine step ${mstep} / ${starts.length}`,
+          valuetext: `display ${k}, machine step ${mstep}`,
+        };
+        assert.deepEqual(await viewsAt(page, k), want, `display ${k} (phase ${phase}, position ${pos})`);
+      }
+      // The machine steps: next lands on each application's first display, then the halt;
+      // previous goes back through them.
+      await page.keyboard.press('Home');
+      const visit = (id, times) => page.evaluate((id, times) => {
+        const seen = [];
+        for (let i = 0; i < times && twt.enabled(id); i++) {
+          twt.$(id).click();
+          seen.push(twt.display());
+        }
+        return seen;
+      }, id, times);
+      assert.deepEqual(await visit('next-mstep', starts.length + 5), [...starts, trace.count]);
+      assert.deepEqual(await visit('prev-mstep', starts.length), [...starts].reverse());
+    });
+  });
+}
+
+test('breakpoints on a rule and on a state pause a running machine where the rule applies or the state is entered, and travel in the link', async () => {
+  const name = 'examples/binary_increment.txt';
+  const trace = await traceOf(path.join(source, name));
+  const rule = 9;  // q0,1,R,q0
+  const ruleStarts = applicationStarts(trace).filter((k) => ruleOf(trace.displays[k].pos) === rule);
+  const state = 'q1';
+  const entries = stateEntries(trace, state);
+  assert.ok(ruleStarts.length >= 3 && entries.length >= 3);
+  const toHalt = async (page) => {
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
+    await page.keyboard.press('Home');
+  };
+  // Starts the run at UltraHigh times times from where the page stands, noting each pause.
+  const pauses = (page, times) => page.evaluate(async (times) => {
+    twt.speed('UltraHigh');
+    const seen = [];
+    for (let i = 0; i < times; i++) {
+      twt.$('start').click();
+      await twt.until(() => twt.enabled('start') || !twt.enabled('stop'), 'a pause');
+      seen.push({ display: twt.display(), note: twt.$('note').hidden ? null : twt.$('note').textContent });
+    }
+    return seen;
+  }, times);
+  const pausedAt = (k) => ({ display: k, note: 'Paused at a breakpoint.' });
+  const pressed = (page, selector) => page.$eval(selector, (button) => button.getAttribute('aria-pressed'));
+  const ruleButton = `#rules tbody tr[data-pos="${rule}"] .bp`;
+  const stateButton = '#tape [aria-current=true] .state';
+  let link;
+  await withPage(pageUrl + linkOf(readFile(name)), async (page) => {
+    await toHalt(page);
+    await page.click(`#rules tbody tr[data-pos="${rule}"]`);
+    assert.equal(await pressed(page, ruleButton), 'true');
+    assert.deepEqual(await pauses(page, 3), ruleStarts.slice(0, 3).map(pausedAt));
+    // The rule's breakpoint off; one on the state above the head where it is q1.
+    await page.click(ruleButton);
+    assert.equal(await pressed(page, ruleButton), 'false');
+    await page.evaluate((k) => twt.jump(k), entries[0]);
+    assert.equal(await page.$eval(stateButton, (button) => twt.shown(button)), state);
+    await page.click(stateButton);
+    assert.equal(await pressed(page, stateButton), 'true');
+    assert.deepEqual(await pauses(page, 2), entries.slice(1, 3).map(pausedAt));
+    // Both, from the load, in the link.
+    await page.keyboard.press('Home');
+    await page.click(`#rules tbody tr[data-pos="${rule}"]`);
+    link = await page.evaluate(() => { twt.$('link').click(); return location.href; });
+  });
+  assert.ok(new URLSearchParams(new URL(link).hash.slice(1)).get('b'), link);
+  const both = [...new Set([...ruleStarts, ...entries])].sort((a, b) => a - b);
+  await withPage(link, async (page) => {
+    assert.equal(await pressed(page, ruleButton), 'true');
+    assert.equal(await pressed(page, stateButton), 'false');  // the head's state is q0 here
+    assert.deepEqual(await pauses(page, 4), both.slice(0, 4).map(pausedAt));
+    await page.evaluate((k) => twt.jump(k), entries[0]);
+    assert.equal(await pressed(page, stateButton), 'true');
+  });
+  // A state breakpoint on the initial state, taken at the load, is shown at the load too.
+  await withPage(pageUrl + linkOf(readFile(name)), async (page) => {
+    await page.click(stateButton);
+    link = await page.evaluate(() => { twt.$('link').click(); return location.href; });
+  });
+  await withPage(link, async (page) => {
+    assert.equal(await pressed(page, stateButton), 'true');
+    assert.deepEqual(await pauses(page, 1), [pausedAt(stateEntries(trace, 'q0')[0])]);
+  });
+});
+
+test('the English lines follow the narration and the status', async () => {
+  const name = 'examples/flip_bits.txt';
+  const trace = await traceOf(path.join(source, name));
+  await withPage(pageUrl + linkOf(readFile(name)), async (page) => {
+    const english = () => page.evaluate(() => ({ hidden: twt.$('english-lines').hidden,
+      lines: [twt.shown(twt.$('narration-en')), twt.shown(twt.$('machine-en'))] }));
+    assert.equal((await english()).hidden, true);
+    await page.click('#english');
+    assert.deepEqual(await english(), { hidden: false, lines: ['The Turing tape has been read in.', "The machine's state:   value:  "] });
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
+    const walk = await page.evaluate((n) => {
+      const out = [];
+      for (let k = 0; k <= n; k++) {
+        twt.jump(k);
+        out.push({ japanese: twt.texts().slice(2), english: [twt.shown(twt.$('narration-en')), twt.shown(twt.$('machine-en'))] });
+      }
+      return out;
+    }, trace.count);
+    assert.deepEqual(walk.at(-1).english, ['Nothing more is defined; this seems to be the end.', "The machine's state: q0 value: B"]);
+    // One English line for each Japanese one, and it changes exactly when that changes.
+    for (const part of [0, 1]) {
+      const englishOf = new Map();
+      walk.forEach(({ japanese, english: lines }, k) => {
+        if (englishOf.has(japanese[part])) assert.equal(lines[part], englishOf.get(japanese[part]), `display ${k}`);
+        englishOf.set(japanese[part], lines[part]);
+        if (k > 0) {
+          assert.equal(lines[part] !== walk[k - 1].english[part], japanese[part] !== walk[k - 1].japanese[part], `display ${k}`);
+        }
+      });
+      assert.equal(new Set(englishOf.values()).size, englishOf.size);
+      assert.ok(englishOf.size >= 3);
+    }
+    await page.click('#english');
+    assert.equal((await english()).hidden, true);
+  });
+});
+
+test('export downloads the configuration trace that tapewright-trace --configs prints', async () => {
+  const cases = [
+    { name: 'examples/flip_bits.txt', download: 'flip_bits.configs.txt' },
+    { name: 'examples/binary_increment.txt', download: 'binary_increment.configs.txt' },
+    { name: 'tests/browser/fixtures/japanese.txt', download: 'japanese.configs.txt' },
+    { name: 'tests/browser/fixtures/control_bytes.txt', download: 'control_bytes.configs.txt' },
+    // As far as End goes on a machine that never halts.
+    { name: 'tests/browser/fixtures/sweep_forever.txt', download: 'sweep_forever.configs.txt', maxDisplays: 10000000 },
+  ];
+  await withPage(pageUrl, async (page) => {
+    await page.evaluate(() => {
+      // The download's link is taken instead of followed.
+      HTMLAnchorElement.prototype.click = function () { window.downloaded = { href: this.href, name: this.download }; };
+    });
+    for (const { name, download, maxDisplays } of cases) {
+      const { status, stdout } = await runTool(['--configs', '--utf8', ...(maxDisplays ? ['--max-displays', String(maxDisplays)] : []), name]);
+      assert.equal(status, maxDisplays ? 3 : 0);
+      await (await page.$('#open')).uploadFile(path.join(source, name));
+      await page.waitForFunction((file) => document.title === file + ' - tapewright', { timeout: DEADLINE_MS }, path.basename(name));
+      const got = await page.evaluate(async () => {
+        window.downloaded = null;
+        twt.$('export').click();
+        return { name: downloaded.name, text: await (await fetch(downloaded.href)).text() };
+      });
+      assert.equal(got.name, download);
+      assert.equal(got.text, stdout.toString('utf8'), name);
+    }
+  }, { schemes: ['file:', 'data:', 'blob:'] });
+});
+
+test('control bytes in the machine show as badges in the lines, the status, the tape and the rules', async () => {
+  const name = 'tests/browser/fixtures/control_bytes.txt';
+  const file = path.join(source, name);
+  const trace = await traceOf(file);
+  const badgesOf = (text) => [...text.matchAll(/\uE000(.*?)\uE001/g)].map((m) => m[1]);
+  // A display whose status names a state with a line break and a symbol with a tab.
+  const k = trace.displays.findIndex((d) => d && badgesOf(d.texts[3]).join() === 'LF,TAB');
+  assert.ok(k > 0);
+  const tape = await tapeAt(file, k);
+  const { stdout } = await runTool(['--tokens', '--utf8', file]);
+  const ruleTokens = stdout.toString('utf8').split('\n').map((line) => line.split('\t'))
+    .filter(([pos]) => Number(pos) >= 1 && Number(pos) < 25 && Number(pos) % 2 === 1).map(([, text]) => visibleOf(text));
+  await withPage(pageUrl + linkOf(readFile(name)), async (page) => {
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
+    const got = await page.evaluate((k) => {
+      twt.jump(k);
+      const badges = (selector) => [...document.querySelectorAll(selector + ' .ctl')].map((b) => b.textContent);
+      return { line2: badges('#line2'), narration: badges('#narration'), machine: badges('#machine'), tape: badges('#tape'),
+        rules: badges('#rules'), next: twt.shown(twt.$('rules').tBodies[0].rows[0].cells[4]) };
+    }, k);
+    assert.deepEqual(got.line2, badgesOf(trace.displays[k].texts[1]));
+    assert.deepEqual(got.narration, badgesOf(trace.displays[k].texts[2]));
+    assert.deepEqual(got.machine, ['LF', 'TAB']);
+    assert.deepEqual(got.tape, tape.cells.flatMap((cell, i) => [...badgesOf(cell), ...(i === tape.head ? badgesOf(tape.state) : [])]));
+    assert.deepEqual(got.rules, ruleTokens.flatMap(badgesOf));
+    assert.equal(got.next, 'q' + badge(0x0a) + '1');
+    assert.ok(got.line2.includes('DEL') && got.line2.includes('ESC') && got.line2.includes('^A'));
+  });
+});
+
+// Accessibility and small screens: a machine just loaded, and one in the middle of its run
+// with a breakpoint, the English lines and a finding shown.
+async function showMidRun(page) {
+  await openBytes(page, readFile('examples/binary_increment.txt'));
+  await page.evaluate(() => {
+    twt.speed('UltraHigh');
+    twt.$('english').click();
+    twt.$('rules').tBodies[0].rows[3].click();
+    const editor = twt.$('source');
+    editor.value += ' €';
+    editor.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await page.keyboard.press('End');
+  await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
+  await page.evaluate(() => twt.jump(1000));
+  await page.waitForFunction(() => document.querySelectorAll('#findings li').length > 0, { timeout: DEADLINE_MS });
+}
+const axeViolations = async (page) => {
+  await page.addScriptTag({ path: path.join(here, 'node_modules/axe-core/axe.min.js') });
+  return page.evaluate(async () => (await axe.run(document)).violations.map((v) => ({
+    id: v.id, help: v.help, nodes: v.nodes.slice(0, 4).map((node) => node.target.join(' ')),
+  })));
+};
+
+for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+  test(`axe finds no violation at ${viewport.width} x ${viewport.height}, loaded and in the middle of a run`, async () => {
+    await withPage(pageUrl, async (page) => {
+      await openBytes(page, readFile('tests/trace/check/duplicate_rule.tm'));
+      await page.waitForFunction(() => document.querySelectorAll('#findings li').length > 0, { timeout: DEADLINE_MS });
+      assert.deepEqual(await axeViolations(page), [], 'loaded');
+      await showMidRun(page);
+      assert.deepEqual(await axeViolations(page), [], 'in the middle of a run');
+    }, { viewport });
+  });
+}
+
+test('on a phone the page does not scroll sideways, every control is at least 24 px, and both widths are photographed', async () => {
+  const shots = options.screenshots ? path.resolve(options.screenshots) : path.join(scratch, 'screenshots');
+  fs.mkdirSync(shots, { recursive: true });
+  await withPage(pageUrl, async (page) => {
+    await openBytes(page, readFile('tests/browser/fixtures/long_texts.txt'));
+    await page.evaluate(() => { twt.speed('UltraHigh'); twt.$('english').click(); });
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
+    await page.evaluate(() => twt.jump(60));
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 360);
+    await showMidRun(page);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 360);
+  }, { viewport: { width: 360, height: 740 } });
+  await withPage(pageUrl, async (page) => {
+    await showMidRun(page);
+    const small = await page.evaluate(() => [...document.querySelectorAll('button, input')]
+      .filter((element) => element.getClientRects().length > 0)
+      .map((element) => ({ what: element.id || element.className || element.value, box: element.getBoundingClientRect() }))
+      .filter(({ box }) => box.width < 24 || box.height < 24)
+      .map(({ what, box }) => `${what} ${box.width.toFixed(1)} x ${box.height.toFixed(1)}`));
+    assert.deepEqual(small, []);
+    await page.screenshot({ path: path.join(shots, 'phone-390.png'), fullPage: true });
+  }, { viewport: { width: 390, height: 844 } });
+  await withPage(pageUrl, async (page) => {
+    await showMidRun(page);
+    await page.screenshot({ path: path.join(shots, 'desktop-1280.png'), fullPage: true });
+  });
+  for (const shot of ['phone-390.png', 'desktop-1280.png']) assert.ok(fs.statSync(path.join(shots, shot)).size > 10000);
+});
