@@ -1,7 +1,7 @@
 # Runs tapewright-trace once, through the cross-compiling emulator when there is one,
 # and compares its exit status and either its whole output or its last line.
 #   -DTOOL=exe -DEMULATOR=a|b -DARGS=a|b|c -DSTATUS=n [-DOUTPUT=file] [-DLAST=line]
-#   [-DNO_OUTPUT=1] [-DTO_FILE=file]
+#   [-DLINES=n] [-DNO_OUTPUT=1] [-DTO_FILE=file]
 # Lists arrive joined with "|", since ";" would split the test's command line. With
 # TO_FILE the tool writes to that file through -o, and nothing may reach stdout.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -38,6 +38,13 @@ if(LAST)
   string(SUBSTRING "${trimmed}" ${cut} -1 last)
   if(NOT "${last}" STREQUAL "${LAST}")
     string(APPEND failures "last line\n  ${last}\nexpected\n  ${LAST}\n")
+  endif()
+endif()
+if(DEFINED LINES)
+  string(REGEX MATCHALL "\n" breaks "${out}")
+  list(LENGTH breaks count)
+  if(NOT count EQUAL LINES)
+    string(APPEND failures "${count} lines, expected ${LINES}\n")
   endif()
 endif()
 if(NO_OUTPUT AND NOT "${out}" STREQUAL "")
