@@ -1,5 +1,5 @@
 // Code page 932 text as Unicode, decoded one character at a time by the system's
-// converter; the replay page decodes with a table of the same conversions, so the two
+// converter; the browser page decodes with a table of the same conversions, so the two
 // always agree.
 #pragma once
 
