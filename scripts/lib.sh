@@ -104,7 +104,9 @@ tw_wine_env() {
 tw_start_xvfb() {
   local fdfile pid deadline
   fdfile=$(mktemp)
-  Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$fdfile" >/dev/null 2>&1 </dev/null &
+  # A session of its own: Ctrl+C in the terminal must not end the display under Wine's
+  # windows; tw_cleanup ends it after them.
+  setsid Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$fdfile" >/dev/null 2>&1 </dev/null &
   pid=$!
   TW_XVFB_PID=$pid
   deadline=$((SECONDS + 30))
@@ -129,6 +131,8 @@ tw_cleanup() {
   if [[ -n ${TW_XVFB_PID:-} ]]; then
     for prefix in "${TW_WINE_PREFIXES[@]}"; do
       WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+      # Until it is gone, so that no Wine process still holds the display when it ends.
+      WINEPREFIX=$prefix timeout 30 wineserver -w 2>/dev/null || true
     done
     kill "$TW_XVFB_PID" 2>/dev/null || true
     wait "$TW_XVFB_PID" 2>/dev/null || true

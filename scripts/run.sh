@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, cross-builds tapewright.exe and opens it
 # under Wine with the Japanese locale. Arguments are passed on (the program ignores them).
+# The Wine prefix is $TAPEWRIGHT_WINEPREFIX when set, else $WINEPREFIX when set, else
+# ~/.cache/tapewright/wine-prefix; it is made (wineboot) once if it was not made here
+# before. Ctrl+C ends the program and the script (exit status 130).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$TW_REPO"
+# Ctrl+C is how a user stops this command, not a failure: no stage is named.
+trap 'TW_STAGE=; tw_log "interrupted"; exit 130' INT TERM
 
 if [[ ${1:-} != --launch ]]; then
+  tw_log "a first run installs the packages it needs and builds tapewright.exe, which takes a few minutes; later runs start in seconds"
   TW_STAGE="installing what the program needs"
   tw_install_packages g++ cmake make libgtest-dev googletest \
     g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 \
@@ -36,10 +42,28 @@ if [[ -z ${DISPLAY:-} ]]; then
   tw_start_xvfb
   tw_log "see the window with: DISPLAY=$DISPLAY import -window root shot.png; Ctrl+C ends"
 fi
-tw_wine_prefix "${TAPEWRIGHT_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/tapewright/wine-prefix}"
-tw_log "opening $exe (examples to open from its file menu are in $TW_REPO/examples)"
+tw_wine_prefix "${TAPEWRIGHT_WINEPREFIX:-${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/tapewright/wine-prefix}}"
+tw_log "opening $exe in the Wine prefix $WINEPREFIX (examples to open from its file menu are in $TW_REPO/examples; Ctrl+C here ends it)"
+# Wine ignores Ctrl+C in a program without a console, so the program runs in the
+# background and the script, waiting for it, takes the signal and ends it.
+interrupted=
+trap 'interrupted=1' INT TERM
+wine "$exe" "$@" &
+app=$!
 status=0
-wine "$exe" "$@" || status=$?
+wait "$app" || status=$?
+if [[ -n $interrupted ]]; then
+  TW_STAGE=
+  tw_log "interrupted: ending tapewright.exe"
+  # Wine ends the process on SIGTERM; the wineserver then cleans up after it and leaves
+  # by itself once the prefix has no other program.
+  kill -TERM "$app" 2>/dev/null || true
+  deadline=$((SECONDS + 10))
+  while kill -0 "$app" 2>/dev/null && (( SECONDS < deadline )); do sleep 0.1; done
+  kill -KILL "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  exit 130
+fi
 TW_STAGE=
 tw_log "tapewright.exe ended (exit status $status)"
 exit "$status"

@@ -2,7 +2,8 @@
 # The test command: installs what is missing, builds the browser page, then builds and
 # tests natively (plain, ASan+UBSan, TSan; the page in headless Chromium among them),
 # cross-builds for 32-bit Windows and tests under Wine in Xvfb (the window tests under a
-# Japanese and an English locale), and runs the short fuzz session.
+# Japanese and an English locale), makes the release twice and tests it as a user gets
+# it, and runs the short fuzz session.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$TW_REPO"
@@ -12,7 +13,7 @@ TW_PACKAGES=(
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
   xvfb xauth xdotool imagemagick x11-utils fonts-ipafont-gothic locales
-  chromium emscripten
+  chromium emscripten git zip unzip
 )
 
 started=$SECONDS
@@ -89,6 +90,17 @@ stage_done
 
 stage "window tests under Wine, code page 1252 (en_US.UTF-8), one at a time"
 ctest --preset win32 -R '^gui_.*_en$'
+stage_done
+
+stage "the release of HEAD made twice from clean clones and compared (scripts/check-release.sh)"
+release_dir=$(mktemp -d "${TMPDIR:-/tmp}/tapewright-release.XXXXXX")
+bash scripts/check-release.sh --keep "$release_dir"
+stage_done
+
+stage "the release zip as a user gets it: unzipped, under Wine (ja_JP.UTF-8) and in Chromium"
+release_zips=("$release_dir"/tapewright-*-win32.zip)
+bash tests/release/unzipped_release_test.sh "${release_zips[0]}" build-win32/tests/gui/tapewright_probe.exe "$TW_REPO"
+rm -rf "$release_dir"
 stage_done
 
 if [[ -f scripts/fuzz.sh ]]; then

@@ -14,6 +14,8 @@
 //   probe control-rect ID  print the control ID's rectangle on the screen, the same way
 //   probe wait-halt        wait until the halt is shown with all buttons disabled
 //   probe wait-match       wait until the narration says a rule's value matched
+//   probe version-text     open the version box from the help menu, print its text
+//                          as UTF-8 and close it
 //   probe sleep MS         do nothing for MS, with no window of its own
 //   probe wait-paused MS   print "ready", then wait up to MS for the paused buttons;
 //                          print the Unix time in ms when seen, then check that the
@@ -34,6 +36,9 @@ const wchar_t TAPE_LOADED[] = L"チューリングテープを読み込みまし
 const wchar_t DIALOG_TITLE[] = L"実行したいファイルを選択";
 const wchar_t HALT[] = L"これ以上定義されていません、終わりのようです";
 const wchar_t VALUE_MATCHED[] = L"値も一致しました";
+const wchar_t VERSION_BOX_TITLE[] = L"ver";
+// The control that holds a message box's text.
+constexpr int MESSAGE_BOX_TEXT = 0xFFFF;
 
 constexpr DWORD DEADLINE_MS = 15000;
 
@@ -133,6 +138,32 @@ int openRefused(HWND window, const wchar_t* path) {
     return 0;
 }
 
+// Opens the box as the help menu does; IDOK posted to it closes it as its button would.
+int versionText(HWND window) {
+    PostMessageW(window, WM_COMMAND, IDM_VERSION, 0);
+    HWND box = nullptr;
+    if (!waitFor([&] { return (box = FindWindowW(L"#32770", VERSION_BOX_TITLE)) != nullptr; }, DEADLINE_MS)) {
+        std::fprintf(stderr, "probe: no version box\n");
+        return 1;
+    }
+    wchar_t text[256] = L"";
+    if (!waitFor([&] { return GetDlgItemTextW(box, MESSAGE_BOX_TEXT, text, 256) > 0; }, DEADLINE_MS)) {
+        std::fprintf(stderr, "probe: the version box shows no text\n");
+        return 1;
+    }
+    char utf8[1024];
+    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+    if (size <= 0) return 1;
+    std::printf("%s\n", utf8);
+    std::fflush(stdout);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    if (!waitFor([&] { return !IsWindow(box); }, DEADLINE_MS)) {
+        std::fprintf(stderr, "probe: the version box did not close\n");
+        return 1;
+    }
+    return 0;
+}
+
 int waitPaused(HWND window, DWORD ms) {
     std::printf("ready\n");
     std::fflush(stdout);
@@ -201,6 +232,7 @@ int wmain(int argc, wchar_t** argv) {
                    : 1;
     if (what == L"wait-match")
         return waitFor([&] { return narration(window) == VALUE_MATCHED; }, 60000) ? 0 : 1;
+    if (what == L"version-text") return versionText(window);
     if (what == L"wait-paused" && argc == 3)
         return waitPaused(window, static_cast<DWORD>(_wtoi(argv[2])));
     std::fprintf(stderr, "probe: unknown request\n");
