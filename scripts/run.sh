@@ -43,6 +43,12 @@ if [[ -z ${DISPLAY:-} ]]; then
   tw_log "see the window with: DISPLAY=$DISPLAY import -window root shot.png; Ctrl+C ends"
 fi
 tw_wine_prefix "${TAPEWRIGHT_WINEPREFIX:-${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/tapewright/wine-prefix}}"
+page=$TW_REPO/build-web/tapewright.html
+if [[ -f $page ]]; then
+  tw_log "the browser page, which needs no Wine: $page"
+else
+  tw_log "the browser page, which needs no Wine, would be $page: bash scripts/web.sh builds it"
+fi
 tw_log "opening $exe in the Wine prefix $WINEPREFIX (examples to open from its file menu are in $TW_REPO/examples; Ctrl+C here ends it)"
 # Wine ignores Ctrl+C in a program without a console, so the program runs in the
 # background and the script, waiting for it, takes the signal and ends it.
