@@ -8,6 +8,7 @@
 
 #include "machine/program_text.h"
 #include "platform/codepage.h"
+#include "tools/trace_output.h"
 #include "tools/trace_run.h"
 
 namespace {
@@ -50,26 +51,6 @@ std::string base64Url(const std::vector<unsigned char>& bytes) {
     return out;
 }
 
-// A JSON string that is safe inside a script element and in HTML text alike.
-std::string scriptString(const std::string& utf8) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char c : utf8) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == '<' || byte == '>' || byte == '&') {
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
-
 std::string htmlEscaped(const std::string& utf8) {
     std::string out;
     for (char c : utf8) {
@@ -102,7 +83,9 @@ int writeBrowserPage(const std::vector<unsigned char>& raw, const char* path) {
     }
     const std::string name = baseName(platform::fileNameToUtf8(path));
     const std::vector<unsigned char> bytes(raw.begin(), raw.begin() + std::min(raw.size(), LOAD_READ_LIMIT));
-    const std::string preload = "{\"name\":" + scriptString(name) + ",\"bytes\":\"" + base64Url(bytes) + "\"}";
+    std::string preload = "{\"name\":";
+    appendJsonString(preload, name);
+    preload += ",\"bytes\":\"" + base64Url(bytes) + "\"}";
     if (!replaceOnce(page, TITLE, "<title>" + htmlEscaped(name) + " - tapewright</title>") ||
         !replaceOnce(page, PRELOAD, preload)) {
         std::fprintf(stderr, "tapewright-trace: %s is not the browser page: its marks are missing\n", TAPEWRIGHT_WEB_PAGE);

@@ -102,6 +102,25 @@ inline bool allPlain(uint64_t x) {
     return (below | above | ((slash - ONES) & ~slash & HIGHS)) == 0;
 }
 
+void appendJsonString(std::string& out, const std::string& utf8) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (char c : utf8) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F || byte == '<' || byte == '>' || byte == '&') {
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
 char* escapeAt(char* at, const char* text, std::size_t len) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
     std::size_t i = 0;

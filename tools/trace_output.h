@@ -13,6 +13,10 @@ void appendEscaped(std::string& out, const char* text);
 // character below U+0020 and U+007F as "\xHH", everything else as it is.
 void appendUtf8Escaped(std::string& out, const std::string& utf8);
 
+// Appends UTF-8 text as a JSON string: quotes and backslashes escaped, and every control
+// character and < > & as \u00XX, so that the string is safe inside an HTML script too.
+void appendJsonString(std::string& out, const std::string& utf8);
+
 // Gives stdout a large buffer and, where the C library translates line ends, binary
 // mode, so that a line ends with LF alone on every platform.
 void prepareStdout();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/machine_check.h"
+#include "tools/trace_output.h"
 #include "web/cp932_text.h"
 #include "web/session.h"
 
@@ -15,23 +16,10 @@ namespace {
 
 double now() { return emscripten_get_now(); }
 
-std::string jsonString(const std::string& utf8) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (char c : utf8) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
+std::string quoted(const std::string& utf8) {
+    std::string out;
+    appendJsonString(out, utf8);
+    return out;
 }
 
 }  // namespace
@@ -127,7 +115,7 @@ EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int siz
         const std::size_t end = std::min(raw.size(), finding.tokenOffset + finding.length);
         out += "{\"line\":" + std::to_string(finding.line) + ",\"column\":" + std::to_string(finding.column) +
                ",\"error\":" + (finding.error ? "true" : "false") + ",\"text\":" +
-               jsonString(std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": " + finding.text) +
+               quoted(std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": " + finding.text) +
                ",\"from\":" + std::to_string(cp932Utf16Length(bytes, start)) +
                ",\"to\":" + std::to_string(cp932Utf16Length(bytes, end)) + '}';
     }

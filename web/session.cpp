@@ -27,25 +27,6 @@ std::size_t approximateBytes(const Run& run) {
            static_cast<std::size_t>(image.length) * 3 + static_cast<std::size_t>(run.tokenList.size()) * 8;
 }
 
-void appendJsonString(std::string& out, const std::string& utf8) {
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    for (char c : utf8) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 void appendField(std::string& out, const char* name, const std::string& utf8) {
     out += '"';
     out += name;
