@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
         for (uint16_t unit : row) addEncoding(unit);
     }
 
+    iconv_close(toUtf16);
+    iconv_close(fromUtf16);
+
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr) {
         std::perror(argv[1]);
