@@ -27,7 +27,7 @@ void check(bool condition, const char* what) {
 
 uint32_t maxDisplays = 1000;
 // How long a copy is followed beside the run.
-constexpr uint32_t COPY_STRETCH = 256;
+constexpr uint32_t COPY_STRETCH = 128;
 
 // The status texts as a paint builds them; built again only when the phase, the state
 // or the value changed, so that their bounds are exercised without costing every display.

@@ -4,7 +4,8 @@
 #   scripts/bench.sh --benchmark_filter=ShowStep   any Google Benchmark options
 #   scripts/bench.sh --gui            the real window's figures, cross-built and run
 #                                     under Wine in a private Xvfb, with real X clicks
-#   scripts/bench.sh --trace          displays per second of tapewright-trace (headless)
+#   scripts/bench.sh --trace          displays per second of tapewright-trace on a machine
+#                                     that never halts, plain and --pages --status
 #   scripts/bench.sh --page [opts]    the browser page's figures in headless Chromium
 #                                     (bench/page_bench.mjs; builds the page with
 #                                     scripts/web.sh, npm ci in tests/browser if needed)
@@ -34,12 +35,16 @@ if [[ ${1:-} == --trace ]]; then
   cmake --build "$build" -j"$(nproc)" --target tapewright-trace
   machine=$(mktemp)
   trap 'rm -f "$machine"; tw_on_exit' EXIT
-  printf 'q0,1,1,q0//q0,1' >"$machine"
-  for run in 1 2 3; do
-    start=$(date +%s%N)
-    "$build/tools/tapewright-trace" --max-displays 10000000 "$machine" >/dev/null || true
-    end=$(date +%s%N)
-    awk -v ns=$((end - start)) 'BEGIN { printf "tapewright-trace: 10,000,000 displays in %.3f s, %.0f displays/s\n", ns / 1e9, 1e7 / (ns / 1e9) }'
+  # Moves right and left for ever: every kind of display but a write.
+  printf 'q0,1,R,q1/q1,B,L,q0//q0,1' >"$machine"
+  for options in "" "--pages" "--status" "--pages --status"; do
+    for run in 1 2 3; do
+      start=$(date +%s%N)
+      # shellcheck disable=SC2086
+      "$build/tools/tapewright-trace" $options --max-displays 10000000 "$machine" >/dev/null || true
+      end=$(date +%s%N)
+      awk -v ns=$((end - start)) -v o="${options:-plain}" 'BEGIN { printf "tapewright-trace %s: 10,000,000 displays in %.3f s, %.0f displays/s\n", o, ns / 1e9, 1e7 / (ns / 1e9) }'
+    done
   done
   exit
 fi

@@ -41,9 +41,10 @@ find examples tests -type f -size -4k \
   -exec cp -f {} "$corpus"/ \; 2>/dev/null || true
 if [[ -z $(ls -A "$corpus") ]]; then printf 'q0,1,R,q0//q0,1,1' >"$corpus/seed.txt"; fi
 
-# A small quarantine: the run frees little, and the default one (256 MB) is most of a
-# process's resident size.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:quarantine_size_mb=16}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1}
+# A small quarantine, unless one is asked for: the run frees little, and the default one
+# (256 MB) would be most of each process's resident size.
+[[ $ASAN_OPTIONS == *quarantine_size_mb* ]] || ASAN_OPTIONS+=:quarantine_size_mb=16
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}
 
 # The bad inputs and earlier crashes first, each once: a regression fails at once.
