@@ -42,6 +42,13 @@ inline void moveBytes(char* to, const char* from, int32_t count) {
     }
 }
 
+// strlen for the few bytes of most tokens, without a call.
+inline int32_t textLength(const char* text) {
+    int32_t length = 0;
+    while (text[length] != '\0') ++length;
+    return length;
+}
+
 }  // namespace
 
 int32_t TapeImage::bracketedStart(int32_t index) const {
@@ -137,6 +144,19 @@ void TapeImage::moveTail(int32_t from, int32_t delta) {
 // changes in length. A write touches its token; an exchange of two texts two tokens
 // apart moves nothing else.
 void TapeImage::applyChanges(const TokenList& list, const TokenChanges& changes) {
+    // A write keeps the length of the text it replaces more often than not: the run
+    // writes the next state into the state token at every rule it applies.
+    if (changes.count == 1) {
+        const int32_t at = changes.indexes[0] - 1;
+        const char* text = list.nodeAt(at + 1)->text;
+        const int32_t length = textLength(text);
+        if (length == length_[at]) {
+            const int32_t start = bracketedStart(at);
+            moveBytes(bytes_.data() + start, text, length);
+            changed(start, start + length);
+            return;
+        }
+    }
     // The changed tokens in the order of the list, each once.
     int32_t index[MAX_TOKEN_CHANGES];
     int count = 0;
@@ -154,7 +174,7 @@ void TapeImage::applyChanges(const TokenList& list, const TokenChanges& changes)
     int32_t total = 0;
     for (int k = 0; k < count; ++k) {
         texts[k] = list.nodeAt(index[k] + 1)->text;
-        lengths[k] = static_cast<int32_t>(std::strlen(texts[k]));
+        lengths[k] = textLength(texts[k]);
         starts[k] = bracketedStart(index[k]);
         total += lengths[k] - length_[index[k]];
     }

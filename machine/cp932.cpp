@@ -21,8 +21,12 @@ std::size_t cp932CutLength(const char* text, std::size_t len, std::size_t limit)
 }
 
 void copyCp932(char* dst, std::size_t dstSize, const char* src) {
-    std::size_t len = cp932CutLength(src, std::strlen(src), dstSize - 1);
-    std::memmove(dst, src, len);
+    // Byte by byte, as most texts are a few bytes long; a text longer than dst holds is
+    // cut where a character ends.
+    const std::size_t limit = dstSize - 1;
+    std::size_t len = 0;
+    for (; len < limit && src[len] != '\0'; ++len) dst[len] = src[len];
+    if (len == limit && src[len] != '\0') len = cp932CutLength(src, limit + 1, limit);
     dst[len] = '\0';
 }
 

@@ -11,7 +11,8 @@ bool isCp932LeadByte(unsigned char byte);
 std::size_t cp932CutLength(const char* text, std::size_t len, std::size_t limit);
 
 // Copies the NUL-terminated src into dst of dstSize bytes (dstSize >= 1): as much of
-// it as fits in dstSize - 1 bytes, cut at a character boundary, then a NUL.
+// it as fits in dstSize - 1 bytes, cut at a character boundary, then a NUL. dst may lie
+// before src within one buffer, not after it.
 void copyCp932(char* dst, std::size_t dstSize, const char* src);
 
 // Appends src to the NUL-terminated text in dst of dstSize bytes, cut the same way.

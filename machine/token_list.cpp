@@ -103,12 +103,6 @@ void TokenList::setTokenText(TokenNode* node, const char* text) {
     noteChange(node);
 }
 
-TokenChanges TokenList::takeTokenChanges() {
-    TokenChanges taken = changes;
-    changes = TokenChanges{};
-    return taken;
-}
-
 TokenNode* TokenList::findToken(int32_t pos) const {
     if (head == nullptr || head->next == tail) return nullptr;
     TokenNode* node = head->next;
@@ -122,16 +116,6 @@ int32_t TokenList::findMarker() const {
         if (endsMarker(node)) return node->pos;
     }
     return 0;
-}
-
-TokenNode* TokenList::nodeAt(int32_t index) {
-    if (index <= 0) return head;
-    if (index > size()) return tail;
-    return &nodes_[index - 1];
-}
-
-const TokenNode* TokenList::nodeAt(int32_t index) const {
-    return const_cast<TokenList*>(this)->nodeAt(index);
 }
 
 bool endsMarker(const TokenNode* node) {

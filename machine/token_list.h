@@ -59,7 +59,11 @@ public:
     void reserve(int32_t count) { nodes_.reserve(static_cast<std::size_t>(count)); }
 
     // The changes since the last call, which forgets them.
-    TokenChanges takeTokenChanges();
+    TokenChanges takeTokenChanges() {
+        TokenChanges taken = changes;
+        changes = TokenChanges{};
+        return taken;
+    }
 
     // The first token whose position is at least pos, walking from the head; the last
     // token when pos lies beyond it; null when the list has no token.
@@ -79,8 +83,12 @@ public:
         if (node == tail) return size() + 1;
         return static_cast<int32_t>(node - nodes_.data()) + 1;
     }
-    TokenNode* nodeAt(int32_t index);
-    const TokenNode* nodeAt(int32_t index) const;
+    TokenNode* nodeAt(int32_t index) {
+        if (index <= 0) return head;
+        if (index > size()) return tail;
+        return &nodes_[index - 1];
+    }
+    const TokenNode* nodeAt(int32_t index) const { return const_cast<TokenList*>(this)->nodeAt(index); }
 
 private:
     void relink();
