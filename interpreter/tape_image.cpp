@@ -288,12 +288,17 @@ void TapeImage::show(TokenList& list, const TokenNode* node) {
     if (count_ != 0) moveBrackets(std::clamp(index, 0, count_ - 1));
 }
 
-void TapeImage::copyPage(int32_t width, char* out) const {
+TapeImage::Page TapeImage::page(int32_t width) const {
     int32_t start = 0;
     int32_t length = 0;
     if (valid_) choosePage(size_, closeBracketIndex(), width, &start, &length);
-    if (length > 0) std::memcpy(out, bytes_.data() + start, length);
-    out[length] = '\0';
+    return Page{valid_ ? bytes_.data() + start : "", length};
+}
+
+void TapeImage::copyPage(int32_t width, char* out) const {
+    const Page shown = page(width);
+    if (shown.length > 0) std::memcpy(out, shown.text, shown.length);
+    out[shown.length] = '\0';
 }
 
 void copyImageIntoProgramText(TapeImage& image, ProgramText& programText) {

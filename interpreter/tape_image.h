@@ -42,6 +42,13 @@ public:
     // Copies the page of width bytes that holds the closing bracket, and a NUL.
     void copyPage(int32_t width, char* out) const;
 
+    // The same page where it stands in the image: its first byte and its length.
+    struct Page {
+        const char* text;
+        int32_t length;
+    };
+    Page page(int32_t width) const;
+
     // The bytes [from, to) that changed since the last call; the image's NUL included
     // when it moved.
     struct Span {

@@ -138,8 +138,6 @@ int traceRun(const std::vector<unsigned char>& raw, const RunOptions& options) {
     TextStyle style(options.utf8);
     StatusColumns status(style);
     std::string line;
-    char narrow[NARROW_PAGE_SIZE];
-    char wide[WIDE_PAGE_SIZE];
     Run run;
     constexpr std::size_t NUMBERS = 2 * 24;
     const std::size_t pages = 2 + TextStyle::bytesFor(NARROW_PAGE_WIDTH + WIDE_PAGE_WIDTH);
@@ -151,12 +149,12 @@ int traceRun(const std::vector<unsigned char>& raw, const RunOptions& options) {
         *at++ = ' ';
         at = appendNumber(at, step.pos);
         if (options.pages) {
-            shown.narrowPage(narrow);
-            shown.widePage(wide);
+            const TapeImage::Page narrow = shown.image().page(NARROW_PAGE_WIDTH);
+            const TapeImage::Page wide = shown.image().page(WIDE_PAGE_WIDTH);
             *at++ = '\t';
-            at = style.appendAt(at, narrow, std::strlen(narrow));
+            at = style.appendAt(at, narrow.text, narrow.length);
             *at++ = '\t';
-            at = style.appendAt(at, wide, std::strlen(wide));
+            at = style.appendAt(at, wide.text, wide.length);
         }
         if (options.status) at = status.appendAt(at);
         endLineAt(at);
