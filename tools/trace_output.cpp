@@ -13,8 +13,8 @@
 
 namespace {
 
-// Each byte as the tool prints it: runs of printable ASCII are appended at once, every
-// other byte through this table.
+// Each byte as the tool prints it, in four bytes of which length[byte] count: words of
+// printable ASCII are copied at once, every other byte through this table.
 struct EscapeTable {
     char text[256][4];
     unsigned char length[256];
@@ -40,8 +40,6 @@ struct EscapeTable {
 };
 const EscapeTable ESCAPES;
 
-inline bool plain(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E && byte != '\\'; }
-
 // The lines written so far and not yet handed to stdout.
 std::vector<char> pending(1 << 20);
 std::size_t pendingUsed = 0;
@@ -49,17 +47,11 @@ std::size_t pendingUsed = 0;
 }  // namespace
 
 void appendEscaped(std::string& out, const char* text, std::size_t len) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    std::size_t i = 0;
-    while (i < len) {
-        const std::size_t start = i;
-        while (i < len && plain(bytes[i])) ++i;
-        out.append(text + start, i - start);
-        if (i < len) {
-            out.append(ESCAPES.text[bytes[i]], ESCAPES.length[bytes[i]]);
-            ++i;
-        }
-    }
+    // Room for every byte escaped, and for the three bytes escapeAt may write past.
+    const std::size_t start = out.size();
+    out.resize(start + 4 * len + 3);
+    char* end = escapeAt(out.data() + start, text, len);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void appendEscaped(std::string& out, const char* text) {
