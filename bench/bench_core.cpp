@@ -168,6 +168,23 @@ void BM_RunAdvance(benchmark::State& state) {
 }
 BENCHMARK(BM_RunAdvance)->Arg(40)->Arg(1000);
 
+// The same in runs of 256 displays of which only the last is drawn, as the window's
+// interpreter thread advances at UltraHigh.
+void BM_RunAdvanceUpTo(benchmark::State& state) {
+    const std::string text = machineOfTokens(static_cast<int>(state.range(0)));
+    Run run;
+    run.load(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    uint64_t displays = 0;
+    for (auto _ : state) {
+        const uint64_t before = run.displays();
+        benchmark::DoNotOptimize(run.advanceUpTo(256).pos);
+        displays += run.displays() - before;
+    }
+    state.counters["displays_per_s"] = benchmark::Counter(static_cast<double>(displays),
+                                                          benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RunAdvanceUpTo)->Arg(40)->Arg(1000);
+
 // A copy of a run in the middle of its walk: what a snapshot for stepping back costs.
 void BM_RunCopy(benchmark::State& state) {
     const std::string text = machineOfTokens(static_cast<int>(state.range(0)));

@@ -9,7 +9,7 @@
 set -eu
 exe=$1
 probe=$2
-clicks=${3:-22}
+clicks=${3:-30}
 shots=${4:-10}
 wine=${WINE:-wine}
 

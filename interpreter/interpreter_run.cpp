@@ -37,7 +37,7 @@ const StepView& Run::halt(TokenNode* node) {
 }
 
 const StepView& Run::advance() {
-    buildList();
+    if (!listBuilt_) buildList();
     if (ended()) return step_;
     TokenNode* c = tokenList.nodeAt(walk_.cursor);
     for (;;) {

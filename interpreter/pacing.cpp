@@ -1,14 +1,15 @@
-// The pace of a run on its interpreter thread: the delay before each display.
+// The pace of a run on its interpreter thread: the delay before its displays.
 #include "interpreter/pacing.h"
 
 #include "platform/platform.h"
 
-bool Pacing::beforeDisplay(int32_t delayMs) {
+bool Pacing::beforeDisplays(int32_t delayMs, uint32_t displays) {
     if (delayMs > 0) {
         platform::sleepMs(delayMs);
         return false;
     }
-    if (--stepsUntilClock_ != 0) return false;
+    stepsUntilClock_ -= displays < stepsUntilClock_ ? displays : stepsUntilClock_;
+    if (stepsUntilClock_ != 0) return false;
     checkSpread_ ^= checkSpread_ << 13;
     checkSpread_ ^= checkSpread_ >> 17;
     checkSpread_ ^= checkSpread_ << 5;

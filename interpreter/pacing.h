@@ -7,10 +7,14 @@
 
 class Pacing {
 public:
-    // Waits the delay before a display (delayMs, from the speed menu). True when, at a
-    // zero delay, the display's texts should be handed over even though a paint is
-    // pending, so that the window shows a recent display.
-    bool beforeDisplay(int32_t delayMs);
+    // Waits the delay before the next displays (delayMs, from the speed menu; one display
+    // unless the delay is zero). True when, at a zero delay, the last of them should be
+    // handed over even though a paint is pending, so that the window shows a recent
+    // display. At a zero delay displays is at most displaysBeforeCheck().
+    bool beforeDisplays(int32_t delayMs, uint32_t displays);
+
+    // At a zero delay, the displays that may run before the clock is read again.
+    uint32_t displaysBeforeCheck() const { return stepsUntilClock_; }
 
 private:
     // The clock is read every few thousand displays. The count varies from check to

@@ -33,12 +33,6 @@ void Run::buildList(const LoadOrigins* origins, std::vector<uint32_t>* tokenOffs
     walk_ = Walk{};
 }
 
-bool Run::ended() const {
-    if (walk_.next == Resume::HALTED) return true;
-    return listBuilt_ && walk_.next == Resume::START &&
-           (tokenList.head == nullptr || tokenList.head->next == tokenList.tail);
-}
-
 void Run::setState(const char* text) {
     copyCp932(stateText, sizeof stateText, text);
     ++machineTextChanges_;
@@ -52,12 +46,33 @@ void Run::setValue(const char* text) {
 const StepView& Run::show(TokenNode* node, Resume next, int32_t pauseAfterMs) {
     walk_.cursor = tokenList.indexOf(node);
     walk_.next = next;
-    image_.show(tokenList, node);
-    copyImageIntoProgramText(image_, programText);
+    if (drawEach_) {
+        draw(node);
+    } else {
+        drawn_ = false;
+    }
     ++step_.display;
     step_.pos = node->pos;
     step_.phase = phase;
     step_.halted = next == Resume::HALTED;
     step_.pauseAfterMs = pauseAfterMs;
+    return step_;
+}
+
+void Run::draw(const TokenNode* node) {
+    if (!image_.stepOneToken(tokenList, tokenList.indexOf(node) - 1, programText)) {
+        image_.show(tokenList, node);
+        copyImageIntoProgramText(image_, programText);
+    }
+    drawn_ = true;
+}
+
+const StepView& Run::advanceUpTo(uint32_t most) {
+    drawEach_ = false;
+    for (uint32_t taken = 0; taken < most && !ended(); ++taken) {
+        if (advance().pauseAfterMs > 0) break;
+    }
+    drawEach_ = true;
+    if (!drawn_) draw(tokenList.nodeAt(walk_.cursor));
     return step_;
 }

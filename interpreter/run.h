@@ -44,11 +44,21 @@ public:
     bool listBuilt() const { return listBuilt_; }
 
     // Whether no display is left: the halt has been shown, or the list has no token.
-    bool ended() const;
+    bool ended() const {
+        if (walk_.next == Resume::HALTED) return true;
+        return listBuilt_ && walk_.next == Resume::START &&
+               (tokenList.head == nullptr || tokenList.head->next == tokenList.tail);
+    }
 
     // Runs the machine up to its next display and shows it (builds the list first when
     // that has not been done). Only while !ended().
     const StepView& advance();
+
+    // Runs up to most displays (at least one), fewer when the run pauses after one or
+    // ends, and shows the last: the image and programText skip the displays in between,
+    // which no one sees, and end as a display-by-display run leaves them. Only while
+    // !ended().
+    const StepView& advanceUpTo(uint32_t most);
 
     // The last display, or an empty view before the first one.
     const StepView& lastStep() const { return step_; }
@@ -133,6 +143,7 @@ private:
     };
 
     const StepView& show(TokenNode* node, Resume next, int32_t pauseAfterMs = 0);
+    void draw(const TokenNode* node);
     const StepView& walkForward(TokenNode* from, int32_t count, Resume then);
     const StepView& halt(TokenNode* node);
     void setState(const char* text);
@@ -149,4 +160,6 @@ private:
     int32_t rulePos_ = 0;
     int32_t appliedRulePos_ = 0;
     bool listBuilt_ = false;
+    bool drawEach_ = true;  // false within advanceUpTo, which draws its last display
+    bool drawn_ = true;     // the image and programText show the last display
 };

@@ -2,6 +2,8 @@
 // single-step, pause and exit handshake, and the hand-over to the painter.
 #include "interpreter/run_control.h"
 
+#include <algorithm>
+
 RunControl::RunControl(Display& mainWindow) : mainWindow_(mainWindow) {}
 
 RunControl::~RunControl() { quit(); }
@@ -105,32 +107,30 @@ void RunControl::publish() {
 }
 
 // Hands the display's texts over and asks for a repaint, unless a paint is pending: then
-// only now and then (refreshDue) are the texts it will take refreshed. True when the
-// texts were handed over.
-bool RunControl::handOver(bool refreshDue) {
+// only now and then (refreshDue) are the texts it will take refreshed.
+RunControl::HandOver RunControl::handOver(bool refreshDue) {
     if (!handover_.pending()) {
         publish();
         if (handover_.ask()) mainWindow_.repaintSoon();
-        return true;
+        return HandOver::ASKED;
     }
     if (refreshDue) {
         publish();
-        return true;
+        return HandOver::PUBLISHED;
     }
-    return false;
+    return HandOver::KEPT;
 }
 
 // Waits while the run is paused; false when an exit request ended the wait.
-bool RunControl::pauseWhilePaused(bool published, int32_t modeShown) {
+bool RunControl::pauseWhilePaused(HandOver handed, int32_t modeShown) {
     if (runMode.load() != RUN_PAUSED) return true;
-    // The paused display must be what the window shows, with the buttons of the pause:
-    // its texts are handed over when the display left that to a paint still pending, and
-    // the repaint is asked again when a stop came after the display's request, also while
-    // one is pending, so that the pause is shown at once rather than at the next frame.
-    if (!published || modeShown != RUN_PAUSED) {
-        publish();
-        askAgain(modeShown != RUN_PAUSED);
-    }
+    // The paused display must be what the window shows, with the buttons of the pause,
+    // at once rather than at the next frame: its texts are handed over again when the
+    // display left them to a pending paint or carried the mode before a stop, and the
+    // repaint is asked for unless the display asked for it with the pause's own mode.
+    // A pending paint then sees the mode change and paints without waiting its frame.
+    if (handed == HandOver::KEPT || modeShown != RUN_PAUSED) publish();
+    if (handed != HandOver::ASKED || modeShown != RUN_PAUSED) askAgain();
     for (;;) {
         int32_t raised = 1;
         if (exitRequest.compare_exchange_strong(raised, 0)) return false;
@@ -143,12 +143,14 @@ bool RunControl::pauseWhilePaused(bool published, int32_t modeShown) {
 // left.
 void RunControl::requestFinalRepaint() {
     if (run_.lastStep().display != 0) publish();
-    askAgain(true);
+    askAgain();
 }
 
-// Asks for a repaint unless one is pending, or even then when the run mode changed.
-void RunControl::askAgain(bool modeChanged) {
-    if (handover_.ask() || modeChanged) mainWindow_.repaintSoon();
+// Asks for a repaint even while one is pending: the texts carry a change of run mode,
+// which the painter paints at once.
+void RunControl::askAgain() {
+    handover_.ask();
+    mainWindow_.repaintSoon();
 }
 
 int RunControl::runInterpreter() {
@@ -159,13 +161,23 @@ int RunControl::runInterpreter() {
             requestFinalRepaint();
             return 0;
         }
-        const bool refreshDue = pacing_.beforeDisplay(stepDelayMs.load(std::memory_order_relaxed));
+        // While a paint is pending, a continuous run at a zero delay goes on a batch of
+        // displays at a time, up to the pacing's next clock check, and only the last is
+        // drawn: the paint would show none of the others, and a mode change still ends
+        // the run within microseconds.
+        const int32_t delayMs = stepDelayMs.load(std::memory_order_relaxed);
+        const bool batched = delayMs == 0 && handover_.pending() &&
+                             runMode.load(std::memory_order_relaxed) == RUN_CONTINUOUS;
+        const uint32_t batch = batched ? std::min(pacing_.displaysBeforeCheck(), ZERO_DELAY_BATCH) : 1;
+        const bool refreshDue = pacing_.beforeDisplays(delayMs, batch);
         takePendingStep();
-        const StepView& step = run_.advance();
-        shownSteps_.store(shownSteps_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        const uint64_t before = run_.displays();
+        const StepView& step = batch == 1 ? run_.advance() : run_.advanceUpTo(batch);
+        shownSteps_.store(shownSteps_.load(std::memory_order_relaxed) + (step.display - before),
+                          std::memory_order_release);
         const int32_t modeShown = runMode.load();
-        const bool published = handOver(refreshDue);
-        if (!pauseWhilePaused(published, modeShown)) return 1;
+        const HandOver handed = handOver(refreshDue);
+        if (!pauseWhilePaused(handed, modeShown)) return 1;
         if (step.pauseAfterMs > 0) platform::sleepMs(step.pauseAfterMs);
     }
 }

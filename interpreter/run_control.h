@@ -41,6 +41,10 @@
 constexpr int PAUSE_NOTICE_MS = 10;
 constexpr int PAUSE_SAFETY_MS = 1000;
 
+// The most displays a continuous run at a zero delay takes between two looks at the run
+// mode: a few microseconds of work.
+constexpr uint32_t ZERO_DELAY_BATCH = 256;
+
 class RunControl {
 public:
     // mainWindow shows the run: it is asked to repaint from the interpreter thread and,
@@ -102,11 +106,14 @@ private:
     void startOrStep(int32_t mode);
     void buildLoadedList();
     void takePendingStep();
-    bool handOver(bool refreshDue);
-    bool pauseWhilePaused(bool published, int32_t modeShown);
+    // What handOver did with a display's texts: kept them back for a pending paint,
+    // published them to it, or published them and asked for a repaint.
+    enum class HandOver { KEPT, PUBLISHED, ASKED };
+    HandOver handOver(bool refreshDue);
+    bool pauseWhilePaused(HandOver handed, int32_t modeShown);
     void publish();
     void requestFinalRepaint();
-    void askAgain(bool modeChanged);
+    void askAgain();
 
     Run run_;
     Display& mainWindow_;

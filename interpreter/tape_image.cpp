@@ -10,38 +10,6 @@
 
 namespace {
 
-// memmove for the few bytes of most tokens, without a call: the bytes are all loaded
-// before any is stored, so the ranges may overlap.
-inline void moveBytes(char* to, const char* from, int32_t count) {
-    if (count <= 0) return;
-    if (count == 1) {
-        *to = *from;
-    } else if (count <= 4) {
-        uint16_t head;
-        uint16_t tail;
-        std::memcpy(&head, from, 2);
-        std::memcpy(&tail, from + count - 2, 2);
-        std::memcpy(to, &head, 2);
-        std::memcpy(to + count - 2, &tail, 2);
-    } else if (count <= 8) {
-        uint32_t head;
-        uint32_t tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + count - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + count - 4, &tail, 4);
-    } else if (count <= 16) {
-        uint64_t head;
-        uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + count - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + count - 8, &tail, 8);
-    } else {
-        std::memmove(to, from, count);
-    }
-}
-
 // strlen for the few bytes of most tokens, without a call.
 inline int32_t textLength(const char* text) {
     int32_t length = 0;
@@ -152,17 +120,16 @@ void TapeImage::applyChanges(const TokenList& list, const TokenChanges& changes)
         const int32_t length = textLength(text);
         if (length == length_[at]) {
             const int32_t start = bracketedStart(at);
-            moveBytes(bytes_.data() + start, text, length);
+            moveSmall(bytes_.data() + start, text, length);
             changed(start, start + length);
             return;
         }
     }
-    // The changed tokens in the order of the list, each once.
+    // The changed tokens in the order of the list (the log names each once).
     int32_t index[MAX_TOKEN_CHANGES];
     int count = 0;
     for (int i = 0; i < changes.count; ++i) {
         const int32_t at = changes.indexes[i] - 1;
-        if (std::find(index, index + count, at) != index + count) continue;
         int k = count++;
         for (; k > 0 && index[k - 1] > at; --k) index[k] = index[k - 1];
         index[k] = at;
@@ -187,13 +154,13 @@ void TapeImage::applyChanges(const TokenList& list, const TokenChanges& changes)
         // The bytes between the two (a separator, the brackets) are kept aside, the tail
         // moved out of the way, and the texts written in order.
         char kept[16];
-        moveBytes(kept, bytes_.data() + starts[0] + length_[index[0]], between);
+        moveSmall(kept, bytes_.data() + starts[0] + length_[index[0]], between);
         if (total > 0) moveTail(oldRegionEnd, total);
         char* at = bytes_.data() + regionStart;
-        moveBytes(at, texts[0], lengths[0]);
+        moveSmall(at, texts[0], lengths[0]);
         if (count == 2) {
-            moveBytes(at + lengths[0], kept, between);
-            moveBytes(at + lengths[0] + between, texts[1], lengths[1]);
+            moveSmall(at + lengths[0], kept, between);
+            moveSmall(at + lengths[0] + between, texts[1], lengths[1]);
         }
         if (total < 0) moveTail(oldRegionEnd, total);
     } else {
@@ -202,16 +169,16 @@ void TapeImage::applyChanges(const TokenList& list, const TokenChanges& changes)
         const char* old = bytes_.data();
         int32_t made = 0;
         for (int k = 0; k < count; ++k) {
-            moveBytes(region.data() + made, texts[k], lengths[k]);
+            moveSmall(region.data() + made, texts[k], lengths[k]);
             made += lengths[k];
             if (k + 1 < count) {
                 const int32_t gap = starts[k + 1] - (starts[k] + length_[index[k]]);
-                moveBytes(region.data() + made, old + starts[k] + length_[index[k]], gap);
+                moveSmall(region.data() + made, old + starts[k] + length_[index[k]], gap);
                 made += gap;
             }
         }
         moveTail(oldRegionEnd, total);
-        moveBytes(bytes_.data() + regionStart, region.data(), newRegionLength);
+        moveSmall(bytes_.data() + regionStart, region.data(), newRegionLength);
     }
     // The tokens after each changed one move by the changes so far, up to the next one.
     int32_t moved = 0;
@@ -233,10 +200,7 @@ void TapeImage::moveBrackets(int32_t index) {
         const int32_t start = offsetOf(current_);
         const int32_t length = length_[current_];
         const int32_t nextLength = length_[index];
-        moveBytes(b + start, b + start + 1, length);
-        b[start + length] = '[';
-        moveBytes(b + start + length + 1, b + start + length + 2, nextLength);
-        b[start + length + 1 + nextLength] = ']';
+        bracketsOn(b + start, length, nextLength);
         current_ = index;
         changed(start, start + length + nextLength + 2);
         return;
@@ -245,10 +209,7 @@ void TapeImage::moveBrackets(int32_t index) {
         const int32_t start = offsetOf(index);
         const int32_t length = length_[index];
         const int32_t nextLength = length_[current_];
-        moveBytes(b + start + length + 2, b + start + length + 1, nextLength);
-        moveBytes(b + start + 1, b + start, length);
-        b[start] = '[';
-        b[start + 1 + length] = ']';
+        bracketsBack(b + start, length, nextLength);
         current_ = index;
         changed(start, start + length + nextLength + 2);
         return;
@@ -261,15 +222,15 @@ void TapeImage::moveBrackets(int32_t index) {
     const int32_t hiLength = length_[hi];
     const int32_t between = hiStart - (loStart + loLength);  // the tokens strictly between
     if (index > current_) {
-        moveBytes(b + loStart, b + loStart + 1, loLength);
-        moveBytes(b + loStart + loLength, b + loStart + loLength + 2, between);
+        moveSmall(b + loStart, b + loStart + 1, loLength);
+        moveSmall(b + loStart + loLength, b + loStart + loLength + 2, between);
         b[hiStart] = '[';
-        moveBytes(b + hiStart + 1, b + hiStart + 2, hiLength);
+        moveSmall(b + hiStart + 1, b + hiStart + 2, hiLength);
         b[hiStart + 1 + hiLength] = ']';
     } else {
-        moveBytes(b + hiStart + 2, b + hiStart + 1, hiLength);
-        moveBytes(b + loStart + loLength + 2, b + loStart + loLength, between);
-        moveBytes(b + loStart + 1, b + loStart, loLength);
+        moveSmall(b + hiStart + 2, b + hiStart + 1, hiLength);
+        moveSmall(b + loStart + loLength + 2, b + loStart + loLength, between);
+        moveSmall(b + loStart + 1, b + loStart, loLength);
         b[loStart] = '[';
         b[loStart + 1 + loLength] = ']';
     }
@@ -307,7 +268,7 @@ void copyImageIntoProgramText(TapeImage& image, ProgramText& programText) {
     const int32_t length = image.length();
     int32_t to = span.to < length + 1 ? span.to : length + 1;
     if (to > MAX_TEXT) to = MAX_TEXT;
-    if (span.from < to) moveBytes(programText.text + span.from, image.text() + span.from, to - span.from);
+    if (span.from < to) moveSmall(programText.text + span.from, image.text() + span.from, to - span.from);
     if (length >= MAX_TEXT) programText.text[MAX_TEXT] = '\0';
     programText.wrote(length + 1 < PROGRAM_TEXT_SIZE ? length + 1 : PROGRAM_TEXT_SIZE);
 }

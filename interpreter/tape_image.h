@@ -8,12 +8,47 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "machine/program_text.h"
 #include "machine/token_list.h"
 
 constexpr int NARROW_PAGE_WIDTH = 34;
 constexpr int WIDE_PAGE_WIDTH = 90;
 constexpr int NARROW_PAGE_SIZE = NARROW_PAGE_WIDTH + 2;  // a load shows 35 bytes and a NUL
 constexpr int WIDE_PAGE_SIZE = WIDE_PAGE_WIDTH + 2;
+
+// memmove for the few bytes of most tokens, without a call: the bytes are all loaded
+// before any is stored, so the ranges may overlap.
+inline void moveSmall(char* to, const char* from, int32_t count) {
+    if (count <= 0) return;
+    if (count == 1) {
+        *to = *from;
+    } else if (count <= 4) {
+        uint16_t head;
+        uint16_t tail;
+        std::memcpy(&head, from, 2);
+        std::memcpy(&tail, from + count - 2, 2);
+        std::memcpy(to, &head, 2);
+        std::memcpy(to + count - 2, &tail, 2);
+    } else if (count <= 8) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else if (count <= 16) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else {
+        std::memmove(to, from, count);
+    }
+}
 
 // An image and where its closing bracket stands.
 struct StepImage {
@@ -30,6 +65,36 @@ public:
     // shown last, changed only through its own operations: a list built anew, or another
     // list, needs forget() first.
     void show(TokenList& list, const TokenNode* node);
+
+    // The walk's display, kept cheap: when the bracket moves by one token, nothing else
+    // changed and programText is up to date, moves it in the image and in programText
+    // alike (the bytes it rewrites lie within programText's text) and returns true;
+    // otherwise does nothing and returns false, and show() and copyImageIntoProgramText
+    // do the display.
+    bool stepOneToken(const TokenList& list, int32_t index, ProgramText& programText) {
+        if (!valid_ || list.changes.count != 0 || list.changes.overflow || changed_.from != NO_CHANGE) {
+            return false;
+        }
+        if (index == current_ + 1 && index < count_) {
+            const int32_t start = offsetOf(current_);
+            const int32_t length = length_[current_];
+            const int32_t nextLength = length_[index];
+            if (start + length + nextLength + 2 > PROGRAM_TEXT_SIZE - 1) return false;
+            bracketsOn(bytes_.data() + start, length, nextLength);
+            bracketsOn(programText.text + start, length, nextLength);
+        } else if (index == current_ - 1 && index >= 0) {
+            const int32_t start = offsetOf(index);
+            const int32_t length = length_[index];
+            const int32_t nextLength = length_[current_];
+            if (start + length + nextLength + 2 > PROGRAM_TEXT_SIZE - 1) return false;
+            bracketsBack(bytes_.data() + start, length, nextLength);
+            bracketsBack(programText.text + start, length, nextLength);
+        } else {
+            return false;
+        }
+        current_ = index;
+        return true;
+    }
 
     // The next show renders the list anew.
     void forget() { valid_ = false; }
@@ -63,6 +128,20 @@ private:
     int32_t offsetOf(int32_t index) const {
         return blockBase_[index >> BLOCK_SHIFT] + local_[index];
     }
+    // "[a]b" at at, a and b being length and nextLength bytes long, becomes "a[b]".
+    static void bracketsOn(char* at, int32_t length, int32_t nextLength) {
+        moveSmall(at, at + 1, length);
+        at[length] = '[';
+        moveSmall(at + length + 1, at + length + 2, nextLength);
+        at[length + 1 + nextLength] = ']';
+    }
+    // "a[b]" at at becomes "[a]b".
+    static void bracketsBack(char* at, int32_t length, int32_t nextLength) {
+        moveSmall(at + length + 2, at + length + 1, nextLength);
+        moveSmall(at + 1, at, length);
+        at[0] = '[';
+        at[1 + length] = ']';
+    }
     int32_t bracketedStart(int32_t index) const;
     int32_t closeBracketIndex() const;
     void renderAnew(const TokenList& list, int32_t index);
@@ -86,9 +165,8 @@ private:
     Span changed_{NO_CHANGE, 0};
 };
 
-// The one way an image reaches programText: the bytes that changed since the last
-// call, within the buffer's 999 bytes of text and its NUL.
-struct ProgramText;
+// The way an image reaches programText, besides stepOneToken: the bytes that changed
+// since the last call, within the buffer's 999 bytes of text and its NUL.
 void copyImageIntoProgramText(TapeImage& image, ProgramText& programText);
 
 // The start and length of the page of width that holds closeBracketIndex.

@@ -56,8 +56,14 @@ void TokenList::relink() {
 }
 
 void TokenList::noteChange(const TokenNode* node) {
+    // A token changed again is logged once: a run that skips displays rewrites the same
+    // state token and cell again and again between two images.
+    const int32_t index = indexOf(node);
+    for (int i = 0; i < changes.count; ++i) {
+        if (changes.indexes[i] == index) return;
+    }
     if (changes.count < MAX_TOKEN_CHANGES) {
-        changes.indexes[changes.count++] = indexOf(node);
+        changes.indexes[changes.count++] = index;
     } else {
         changes.overflow = true;
     }

@@ -645,8 +645,9 @@ TEST(RunControlLoopTest, APaintShowsTheDisplayOfItsRequest) {
     coretest::runBounded([&] { p.control.quit(); }, "quit");
 }
 
-// A display that pauses while a paint is still pending hands its texts over, so the
-// paint shows the paused display and not the one of its request.
+// A display that pauses while a paint is still pending hands its texts over and asks
+// again, so the paint shows the paused display, not the one of its request, and the
+// window paints the change of run mode at once rather than at its next frame.
 TEST(RunControlLoopTest, APauseWhileAPaintIsPendingHandsOverThePausedDisplay) {
     PaintedRun p;
     headless::loadText(p.control, kForever);
@@ -655,7 +656,8 @@ TEST(RunControlLoopTest, APauseWhileAPaintIsPendingHandsOverThePausedDisplay) {
     ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownSteps() >= 3; }));
     p.control.requestInterpreterExit();
     ASSERT_TRUE(coretest::waitUntil([&] { return !p.control.interpreterThreadAlive(); }));
-    EXPECT_EQ(p.painter.requests.load(), 1);
+    EXPECT_EQ(p.painter.requests.load(), 2);
+    EXPECT_EQ(p.painter.askedAt.load(), p.control.run().lastStep().display);
     char wide[WIDE_PAGE_SIZE];
     p.control.run().widePage(wide);
     const ShownTexts& texts = p.control.takeShownTexts();

@@ -1,8 +1,10 @@
 // Tests of the run as a value: a copy made at any display goes on exactly as the run it
-// was copied from, whatever the machine, and two runs in one process, each on its own
+// was copied from, whatever the machine, a run advanced in batches ends each where a run
+// advanced display by display stands, and two runs in one process, each on its own
 // interpreter thread, do not disturb each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -189,6 +191,58 @@ TEST(RunCopyTest, ACopyAdvancesAlone) {
     EXPECT_EQ(copy.displays(), 165u);
     EXPECT_STREQ(copy.stateText, "q0");
     EXPECT_STREQ(copy.valueText, "B");
+}
+
+// A run advanced in batches ends each batch exactly where a run advanced display by
+// display stands at that display, pauses and halt included: the image and programText
+// catch up on the batch's last display. A batch stops early after the initial state's
+// pause and at the halt.
+void expectBatchesEndAlike(const std::string& text, uint64_t limit) {
+    std::vector<Seen> reference;
+    std::vector<uint64_t> pauses;
+    {
+        ::Run run;
+        load(run, text);
+        while (!run.ended() && run.displays() < limit) {
+            if (run.advance().pauseAfterMs > 0) pauses.push_back(run.displays());
+            reference.push_back(seen(run));
+        }
+    }
+    ASSERT_FALSE(reference.empty());
+    const uint32_t sizes[] = {1, 2, 3, 7, 64, 256, 5};
+    ::Run run;
+    load(run, text);
+    for (int i = 0; !run.ended() && run.displays() < limit; ++i) {
+        const uint64_t before = run.displays();
+        const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(sizes[i % 7], limit - before));
+        uint64_t want = std::min<uint64_t>(before + size, reference.size());
+        for (uint64_t pause : pauses) {
+            if (pause > before && pause < want) want = pause;
+        }
+        const StepView& step = run.advanceUpTo(size);
+        ASSERT_EQ(step.display, want) << "batch of " << size << " after display " << before;
+        const Seen now = seen(run);
+        ASSERT_TRUE(now == reference[want - 1]) << describe(now) << "\nwanted " << describe(reference[want - 1]);
+    }
+}
+
+TEST(RunCopyTest, BatchesOfDisplaysEndWhereSingleDisplaysDo) {
+    for (const char* name : {"flip_bits.txt", "skip_ones.txt", "binary_increment.txt", "unary_addition.txt",
+                             "clear_leftwards.txt", "busy_beaver_2.txt", "off_the_end.txt"}) {
+        SCOPED_TRACE(name);
+        expectBatchesEndAlike(exampleText(name), 100000);
+    }
+    std::mt19937 random(20261221);
+    for (int machine = 0; machine < 60 && !::testing::Test::HasFatalFailure(); ++machine) {
+        const std::string text = randomMachine(random);
+        SCOPED_TRACE("machine " + std::to_string(machine) + ": " + text);
+        expectBatchesEndAlike(text, 3000);
+    }
+    // An image longer than programText holds, whose writes lengthen it further.
+    std::string longTape = "q0,1,xy,q0/q0,xy,R,q0/q0,B,L,q1//q0";
+    while (longTape.size() < 990) longTape += ",1";
+    SCOPED_TRACE("long tape");
+    expectBatchesEndAlike(longTape, 400000);
 }
 
 // Two run controls in one process, each with its own interpreter thread and display:
