@@ -1,7 +1,8 @@
 // The walk of a loaded Turing machine over its token list, one display at a time: the
 // sweep, the searches for the marker and the initial state, the rule loop, the actions
 // and the halt. Every token the head stands on is one display; each case of advance()
-// goes on from where the walk's last display left it, up to its next display.
+// goes on from where the walk's last display left it, up to its next display, and shows
+// it: what a display does to the kept image and programText, now or at the end of a batch.
 #include <cstring>
 
 #include "interpreter/run.h"
@@ -14,6 +15,40 @@ const char MOVE_LEFT_TEXT[] = "L";
 bool sameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 }  // namespace
+
+const StepView& Run::show(TokenNode* node, Resume next, int32_t pauseAfterMs) {
+    walk_.cursor = tokenList.indexOf(node);
+    walk_.next = next;
+    if (drawEach_) {
+        draw(node);
+    } else {
+        drawn_ = false;
+    }
+    ++step_.display;
+    step_.pos = node->pos;
+    step_.phase = phase;
+    step_.halted = next == Resume::HALTED;
+    step_.pauseAfterMs = pauseAfterMs;
+    return step_;
+}
+
+void Run::draw(const TokenNode* node) {
+    if (!image_.stepOneToken(tokenList, tokenList.indexOf(node) - 1, programText)) {
+        image_.show(tokenList, node);
+        copyImageIntoProgramText(image_, programText);
+    }
+    drawn_ = true;
+}
+
+const StepView& Run::advanceUpTo(uint32_t most) {
+    drawEach_ = false;
+    for (uint32_t taken = 0; taken < most && !ended(); ++taken) {
+        if (advance().pauseAfterMs > 0) break;
+    }
+    drawEach_ = true;
+    if (!drawn_) draw(tokenList.nodeAt(walk_.cursor));
+    return step_;
+}
 
 // One token on, or back; never onto a sentinel, so no walk leaves positions 1 to N.
 TokenNode* Run::forward(TokenNode* node) const {

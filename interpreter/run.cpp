@@ -1,5 +1,5 @@
-// One run of a loaded machine as a value: the load, the build of the list, and what a
-// display does to the kept image and programText.
+// One run of a loaded machine as a value: the load, the build of the list, and the
+// machine's state and value texts.
 #include "interpreter/run.h"
 
 #include <algorithm>
@@ -41,38 +41,4 @@ void Run::setState(const char* text) {
 void Run::setValue(const char* text) {
     copyCp932(valueText, sizeof valueText, text);
     ++machineTextChanges_;
-}
-
-const StepView& Run::show(TokenNode* node, Resume next, int32_t pauseAfterMs) {
-    walk_.cursor = tokenList.indexOf(node);
-    walk_.next = next;
-    if (drawEach_) {
-        draw(node);
-    } else {
-        drawn_ = false;
-    }
-    ++step_.display;
-    step_.pos = node->pos;
-    step_.phase = phase;
-    step_.halted = next == Resume::HALTED;
-    step_.pauseAfterMs = pauseAfterMs;
-    return step_;
-}
-
-void Run::draw(const TokenNode* node) {
-    if (!image_.stepOneToken(tokenList, tokenList.indexOf(node) - 1, programText)) {
-        image_.show(tokenList, node);
-        copyImageIntoProgramText(image_, programText);
-    }
-    drawn_ = true;
-}
-
-const StepView& Run::advanceUpTo(uint32_t most) {
-    drawEach_ = false;
-    for (uint32_t taken = 0; taken < most && !ended(); ++taken) {
-        if (advance().pauseAfterMs > 0) break;
-    }
-    drawEach_ = true;
-    if (!drawn_) draw(tokenList.nodeAt(walk_.cursor));
-    return step_;
 }
