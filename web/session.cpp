@@ -109,8 +109,12 @@ void WebSession::keepCopy() {
     spacing_ *= 2;
 }
 
-void WebSession::step() {
-    run_.advance();
+void WebSession::step(uint64_t most) {
+    // A batch draws only its last display, and ends where the next copy is due.
+    uint64_t batch = std::min(most, CLOCK_EVERY);
+    const uint64_t due = copies_.size() * spacing_;
+    if (due > display()) batch = std::min(batch, due - display());
+    run_.advanceUpTo(static_cast<uint32_t>(batch));
     if (run_.displays() <= known_) return;
     known_ = run_.displays();
     stepsKnown_ = run_.machineSteps();
@@ -124,7 +128,7 @@ void WebSession::seek(uint64_t k) {
         const std::size_t i = std::min<std::size_t>(k / spacing_, copies_.size() - 1);
         run_ = copies_[i];
     }
-    while (display() < k && !run_.ended()) step();
+    while (display() < k && !run_.ended()) step(k - display());
 }
 
 bool WebSession::atBreakpoint(int32_t phaseBefore) const {
@@ -145,13 +149,21 @@ bool WebSession::atBreakpoint(int32_t phaseBefore) const {
 WebSession::Stop WebSession::runFor(uint64_t count, double budgetMs) {
     const bool anyBreakpoint = !ruleBreakpoints_.empty() || !stateBreakpoints_.empty();
     const double until = clock_() + budgetMs;
-    for (uint64_t made = 1; made <= count; ++made) {
+    // Without breakpoints no display between two looks at the clock needs one of its own.
+    uint64_t sinceClock = 0;
+    for (uint64_t made = 0; made < count;) {
         if (run_.ended()) return Stop::HALT;
         const int32_t phaseBefore = run_.lastStep().phase;
-        step();
+        const uint64_t before = display();
+        step(anyBreakpoint ? 1 : std::min(count - made, CLOCK_EVERY - sinceClock));
+        made += display() - before;
+        sinceClock += display() - before;
         if (anyBreakpoint && atBreakpoint(phaseBefore)) return Stop::BREAKPOINT;
         if (run_.lastStep().pauseAfterMs > 0) return Stop::RUN_PAUSE;
-        if (made % CLOCK_EVERY == 0 && clock_() >= until) break;
+        if (sinceClock >= CLOCK_EVERY) {
+            sinceClock = 0;
+            if (clock_() >= until) break;
+        }
     }
     return run_.ended() ? Stop::HALT : Stop::COUNT_OR_TIME;
 }

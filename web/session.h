@@ -60,7 +60,8 @@ public:
     const Run& run() const { return run_; }
 
 private:
-    void step();
+    // Advances up to most displays (at least one) and keeps a copy where one is due.
+    void step(uint64_t most = 1);
     bool atBreakpoint(int32_t phaseBefore) const;
     void keepCopy();
 
