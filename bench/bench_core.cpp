@@ -46,7 +46,8 @@ headless::ScratchDir& scratch() {
 }
 
 // A list as the run has it, its kept image and programText, shown as a display shows
-// them: the image brought up to date and its changed bytes copied into programText.
+// them: the brackets moved by one token in both at once, or else the image brought up
+// to date and its changed bytes copied into programText.
 struct Shown {
     explicit Shown(int tokens) {
         const std::string text = machineOfTokens(tokens);
@@ -56,6 +57,7 @@ struct Shown {
         show(at(middle));
     }
     void show(const TokenNode* node) {
+        if (image.stepOneToken(list, list.indexOf(node) - 1, programText)) return;
         image.show(list, node);
         copyImageIntoProgramText(image, programText);
     }

@@ -118,12 +118,20 @@ void TapeImage::applyChanges(const TokenList& list, const TokenChanges& changes)
         const int32_t at = changes.indexes[0] - 1;
         const char* text = list.nodeAt(at + 1)->text;
         const int32_t length = textLength(text);
-        if (length == length_[at]) {
-            const int32_t start = bracketedStart(at);
+        const int32_t start = bracketedStart(at);
+        const int32_t delta = length - length_[at];
+        if (delta == 0) {
             moveSmall(bytes_.data() + start, text, length);
             changed(start, start + length);
             return;
         }
+        // Otherwise what follows moves once, and so do the offsets after it.
+        moveTail(start + length_[at], delta);
+        moveSmall(bytes_.data() + start, text, length);
+        length_[at] = static_cast<uint8_t>(length);
+        shiftOffsets(at + 1, count_, delta);
+        changed(start, size_ + 1);
+        return;
     }
     // The changed tokens in the order of the list (the log names each once).
     int32_t index[MAX_TOKEN_CHANGES];
