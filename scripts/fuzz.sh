@@ -47,6 +47,20 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leak
 [[ $ASAN_OPTIONS == *quarantine_size_mb* ]] || ASAN_OPTIONS+=:quarantine_size_mb=16
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}
 
+# Parallel sessions leave many inputs that add nothing; running them all again at every
+# start costs time and, under ASan, more than 100 MB of resident size. Past a few thousand
+# files the corpus is merged down to the inputs that add coverage.
+corpus_files=$(find "$corpus" -type f | wc -l)
+if (( corpus_files > 2000 )); then
+  merged=$(mktemp -d "${TMPDIR:-/tmp}/tapewright-corpus.XXXXXX")
+  tw_log "merging the corpus ($corpus_files files)"
+  "$target" -merge=1 -max_len=1200 "$merged" "$corpus" >"$build/merge.log" 2>&1 \
+    || { rm -rf "$merged"; cat "$build/merge.log"; tw_die "merging the corpus failed"; }
+  find "$corpus" -type f -delete
+  cp -f "$merged"/* "$corpus"/ && rm -rf "$merged"
+  tw_log "the corpus keeps $(find "$corpus" -type f | wc -l) files"
+fi
+
 # The bad inputs and earlier crashes first, each once: a regression fails at once.
 mapfile -t fixtures < <(find tests/bad-inputs -type f ! -name '*.cpp' ! -name '*.md' \
   ! -name 'CMakeLists.txt' 2>/dev/null | sort)
