@@ -203,7 +203,8 @@ BENCHMARK(BM_RunCopy)->Arg(40)->Arg(1000);
 
 // Displays per second of a real interpreter thread at speed 0 with the headless
 // recorder taking every display, counted after the run's fixed pause over 2,000,000
-// displays.
+// displays. The count is polled every millisecond: a waiter woken at every display
+// would measure its contention for the recorder's lock instead of the run.
 void BM_ContinuousRun(benchmark::State& state) {
     headless::RecordedRun session;
     headless::Recorder& w = session.recorder;
@@ -218,7 +219,7 @@ void BM_ContinuousRun(benchmark::State& state) {
         w.waitFor([&] { return w.lastTexts().phase == PHASE_HEAD_TO_START; }, 10s);
         state.ResumeTiming();
         uint64_t from = control.shownSteps();
-        w.waitFor([&] { return control.shownSteps() - from >= 2000000; }, 60s);
+        while (control.shownSteps() - from < 2000000) std::this_thread::sleep_for(1ms);
         displays += control.shownSteps() - from;
         state.PauseTiming();
         control.stopCommand();
