@@ -57,9 +57,7 @@ struct Shown {
         show(at(middle));
     }
     void show(const TokenNode* node) {
-        if (image.stepOneToken(list, list.indexOf(node) - 1, programText)) return;
-        image.show(list, node);
-        copyImageIntoProgramText(image, programText);
+        image.showInto(list, node, programText);
     }
     // Found before the timing, as the run has its node at hand.
     TokenNode* at(int32_t pos) { return list.findToken(pos); }

@@ -33,10 +33,7 @@ const StepView& Run::show(TokenNode* node, Resume next, int32_t pauseAfterMs) {
 }
 
 void Run::draw(const TokenNode* node) {
-    if (!image_.stepOneToken(tokenList, tokenList.indexOf(node) - 1, programText)) {
-        image_.show(tokenList, node);
-        copyImageIntoProgramText(image_, programText);
-    }
+    image_.showInto(tokenList, node, programText);
     drawn_ = true;
 }
 

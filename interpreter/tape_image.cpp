@@ -37,11 +37,6 @@ void TapeImage::changed(int32_t from, int32_t to) {
     changed_.to = std::max(changed_.to, to);
 }
 
-TapeImage::Span TapeImage::takeChangedBytes() {
-    Span taken = changed_;
-    changed_ = Span{NO_CHANGE, 0};
-    return taken;
-}
 
 void TapeImage::renderAnew(const TokenList& list, int32_t index) {
     valid_ = true;
@@ -270,13 +265,14 @@ void TapeImage::copyPage(int32_t width, char* out) const {
     out[shown.length] = '\0';
 }
 
-void copyImageIntoProgramText(TapeImage& image, ProgramText& programText) {
+void TapeImage::copyInto(ProgramText& programText) {
     constexpr int32_t MAX_TEXT = PROGRAM_TEXT_SIZE - 1;
-    const TapeImage::Span span = image.takeChangedBytes();
-    const int32_t length = image.length();
+    const Span span = changed_;
+    changed_ = Span{NO_CHANGE, 0};
+    const int32_t length = this->length();
     int32_t to = span.to < length + 1 ? span.to : length + 1;
     if (to > MAX_TEXT) to = MAX_TEXT;
-    if (span.from < to) moveSmall(programText.text + span.from, image.text() + span.from, to - span.from);
+    if (span.from < to) moveSmall(programText.text + span.from, text() + span.from, to - span.from);
     if (length >= MAX_TEXT) programText.text[MAX_TEXT] = '\0';
     programText.wrote(length + 1 < PROGRAM_TEXT_SIZE ? length + 1 : PROGRAM_TEXT_SIZE);
 }

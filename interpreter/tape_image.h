@@ -66,11 +66,46 @@ public:
     // list, needs forget() first.
     void show(TokenList& list, const TokenNode* node);
 
-    // The walk's display, kept cheap: when the bracket moves by one token, nothing else
-    // changed and programText is up to date, moves it in the image and in programText
-    // alike (the bytes it rewrites lie within programText's text) and returns true;
-    // otherwise does nothing and returns false, and show() and copyImageIntoProgramText
-    // do the display.
+    // A display's image, and the one way an image reaches programText. When the bracket
+    // moves by one token, nothing else changed and programText is up to date (the walk's
+    // display), the brackets move in the image and in programText alike, a few bytes;
+    // otherwise the image is shown as show() does and the bytes that changed are copied
+    // into programText, within its 999 bytes of text and its NUL.
+    void showInto(TokenList& list, const TokenNode* node, ProgramText& programText) {
+        if (stepOneToken(list, list.indexOf(node) - 1, programText)) return;
+        show(list, node);
+        copyInto(programText);
+    }
+
+    // The next show renders the list anew.
+    void forget() { valid_ = false; }
+
+    bool valid() const { return valid_; }
+    StepImage image() const;
+    const char* text() const { return valid_ ? bytes_.data() : ""; }
+    int32_t length() const { return valid_ ? size_ : 0; }
+
+    // Copies the page of width bytes that holds the closing bracket, and a NUL.
+    void copyPage(int32_t width, char* out) const;
+
+    // The same page where it stands in the image: its first byte and its length.
+    struct Page {
+        const char* text;
+        int32_t length;
+    };
+    Page page(int32_t width) const;
+
+private:
+    // The bytes [from, to) that changed since the last copy; the image's NUL included
+    // when it moved.
+    struct Span {
+        int32_t from;
+        int32_t to;
+    };
+
+    // The walk's display: moves the bracket by one token in the image and in programText
+    // (the bytes it rewrites lie within programText's text) and returns true, or does
+    // nothing and returns false when anything else is to be done.
     bool stepOneToken(const TokenList& list, int32_t index, ProgramText& programText) {
         if (!valid_ || list.changes.count != 0 || list.changes.overflow || changed_.from != NO_CHANGE) {
             return false;
@@ -96,33 +131,9 @@ public:
         return true;
     }
 
-    // The next show renders the list anew.
-    void forget() { valid_ = false; }
+    // Copies the bytes that changed since the last copy into programText.
+    void copyInto(ProgramText& programText);
 
-    bool valid() const { return valid_; }
-    StepImage image() const;
-    const char* text() const { return valid_ ? bytes_.data() : ""; }
-    int32_t length() const { return valid_ ? size_ : 0; }
-
-    // Copies the page of width bytes that holds the closing bracket, and a NUL.
-    void copyPage(int32_t width, char* out) const;
-
-    // The same page where it stands in the image: its first byte and its length.
-    struct Page {
-        const char* text;
-        int32_t length;
-    };
-    Page page(int32_t width) const;
-
-    // The bytes [from, to) that changed since the last call; the image's NUL included
-    // when it moved.
-    struct Span {
-        int32_t from;
-        int32_t to;
-    };
-    Span takeChangedBytes();
-
-private:
     static constexpr int32_t BLOCK_SHIFT = 5;  // offsets kept per block of 32 tokens
 
     int32_t offsetOf(int32_t index) const {
@@ -164,10 +175,6 @@ private:
     static constexpr int32_t NO_CHANGE = INT32_MAX;  // the from of a span with no byte
     Span changed_{NO_CHANGE, 0};
 };
-
-// The way an image reaches programText, besides stepOneToken: the bytes that changed
-// since the last call, within the buffer's 999 bytes of text and its NUL.
-void copyImageIntoProgramText(TapeImage& image, ProgramText& programText);
 
 // The start and length of the page of width that holds closeBracketIndex.
 void choosePage(int32_t imageLength, int32_t closeBracketIndex, int32_t width, int32_t* start,

@@ -16,8 +16,8 @@ struct TokenNode {
 
 // The tokens whose texts changed since the tape image last took them, so that it
 // rewrites only those. Tokens are named by their index (see TokenList::indexOf), which
-// stays valid in a copy of the list; each is named once. When more change between two displays than this
-// holds, overflow says so and the image renders the whole list anew.
+// stays valid in a copy of the list; each is named once. When more change between two
+// displays than this holds, overflow says so and the image renders the whole list anew.
 constexpr int MAX_TOKEN_CHANGES = 4;
 struct TokenChanges {
     int32_t indexes[MAX_TOKEN_CHANGES];
