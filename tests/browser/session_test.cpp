@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "interpreter/run.h"
+#include "support/test_support.h"
 #include "tools/configurations.h"
 #include "tools/cp932_unicode.h"
 #include "web/cp932_tables.h"
@@ -21,38 +21,9 @@ namespace {
 
 double noClock() { return 0; }
 
-std::string exampleText(const std::string& name) {
-    const char* root = std::getenv("TAPEWRIGHT_SOURCE_DIR");
-    std::ifstream in(std::string(root != nullptr ? root : ".") + "/examples/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-const char* const EXAMPLES[] = {"flip_bits.txt",       "skip_ones.txt",    "binary_increment.txt",
-                                "unary_addition.txt",  "clear_leftwards.txt", "busy_beaver_2.txt",
-                                "off_the_end.txt"};
-
-// Random machines: a few states and symbols, rules in random order, a tape of random
-// cells with the state token among them.
-std::string randomMachine(std::mt19937& random) {
-    const char* states[] = {"q0", "q1", "q2", "q10"};
-    const char* symbols[] = {"0", "1", "B"};
-    const char* actions[] = {"0", "1", "R", "L", "R", "L"};
-    std::string text;
-    const int rules = 1 + static_cast<int>(random() % 6);
-    for (int i = 0; i < rules; ++i) {
-        text += std::string(states[random() % 4]) + "," + symbols[random() % 3] + "," + actions[random() % 6] +
-                "," + states[random() % 4] + "/";
-    }
-    text += '/';
-    const int cells = 1 + static_cast<int>(random() % 5);
-    const int stateAt = static_cast<int>(random() % cells);
-    for (int i = 0; i < cells; ++i) {
-        if (i != 0) text += ',';
-        if (i == stateAt) text += std::string(states[random() % 4]) + ",";
-        text += symbols[random() % 3];
-    }
-    return text;
-}
+using coretest::exampleText;
+using coretest::EXAMPLE_FILES;
+using coretest::randomMachine;
 
 struct Seen {
     int32_t pos;
@@ -137,7 +108,7 @@ TEST(Cp932TablesTest, WhatCannotBeHeldIsLeftOutAndNamed) {
 TEST(WebSessionTest, AnyDisplayIsTheDisplayOfTheRunAlone) {
     std::mt19937 random(20261220);
     std::vector<std::string> machines;
-    for (const char* name : EXAMPLES) machines.push_back(exampleText(name));
+    for (const char* name : EXAMPLE_FILES) machines.push_back(exampleText(name));
     for (int i = 0; i < 40; ++i) machines.push_back(randomMachine(random));
     for (const std::string& text : machines) {
         SCOPED_TRACE(text);
@@ -189,7 +160,7 @@ TEST(WebSessionTest, TheCopiesThinOutAndStillReachEveryDisplay) {
 }
 
 TEST(WebSessionTest, MachineStepsBeginWhereStateAndSymbolMatched) {
-    for (const char* name : EXAMPLES) {
+    for (const char* name : EXAMPLE_FILES) {
         SCOPED_TRACE(name);
         const std::string text = exampleText(name);
         const std::vector<Seen> want = reference(text, 100000);
@@ -275,7 +246,7 @@ std::string cutTape(const Run& run) {
 TEST(ConfigurationTraceTest, OneLineAtTheStartAndOneAfterEachApplication) {
     std::mt19937 random(99);
     std::vector<std::string> machines;
-    for (const char* name : EXAMPLES) machines.push_back(exampleText(name));
+    for (const char* name : EXAMPLE_FILES) machines.push_back(exampleText(name));
     for (int i = 0; i < 60; ++i) machines.push_back(randomMachine(random));
     for (const std::string& text : machines) {
         SCOPED_TRACE(text);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,8 +17,12 @@
 #include "interpreter/run.h"
 #include "interpreter/run_control.h"
 #include "interpreter/shown_texts.h"
+#include "support/test_support.h"
 
 namespace {
+
+using coretest::exampleText;
+using coretest::randomMachine;
 
 // Everything a display shows and everything a later display can depend on.
 struct Seen {
@@ -66,41 +69,6 @@ std::vector<Seen> runThrough(const std::string& text, uint64_t limit) {
         displays.push_back(seen(run));
     }
     return displays;
-}
-
-// Random machines: a few states and symbols, rules in random order (duplicates and
-// unreachable ones included), a tape of random cells with the state token among them.
-std::string randomMachine(std::mt19937& random) {
-    const char* states[] = {"q0", "q1", "q2", "q10"};
-    const char* symbols[] = {"0", "1", "B", "xy"};
-    const char* actions[] = {"0", "1", "B", "R", "L", "R", "L", "xy"};
-    std::string text;
-    const int rules = 1 + static_cast<int>(random() % 7);
-    for (int i = 0; i < rules; ++i) {
-        text += states[random() % 4];
-        text += ',';
-        text += symbols[random() % 4];
-        text += ',';
-        text += actions[random() % 8];
-        text += ',';
-        text += states[random() % 4];
-        text += '/';
-    }
-    text += '/';
-    const int cells = 1 + static_cast<int>(random() % 6);
-    const int stateAt = static_cast<int>(random() % cells);
-    for (int i = 0; i < cells; ++i) {
-        if (i != 0) text += ',';
-        if (i == stateAt) text += std::string(states[random() % 4]) + ",";
-        text += symbols[random() % 3];
-    }
-    return text;
-}
-
-std::string exampleText(const std::string& name) {
-    const char* root = std::getenv("TAPEWRIGHT_SOURCE_DIR");
-    std::ifstream in(std::string(root != nullptr ? root : ".") + "/examples/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The displays at which to copy: the first, one in each kind of stage the walk goes
@@ -161,8 +129,7 @@ void expectCopiesGoOnAlike(const std::string& text, uint64_t limit) {
 }
 
 TEST(RunCopyTest, EveryExampleGoesOnAlikeFromACopy) {
-    for (const char* name : {"flip_bits.txt", "skip_ones.txt", "binary_increment.txt", "unary_addition.txt",
-                             "clear_leftwards.txt", "busy_beaver_2.txt", "off_the_end.txt"}) {
+    for (const char* name : coretest::EXAMPLE_FILES) {
         SCOPED_TRACE(name);
         const std::string text = exampleText(name);
         ASSERT_FALSE(text.empty()) << "examples/" << name << " not found";
@@ -227,8 +194,7 @@ void expectBatchesEndAlike(const std::string& text, uint64_t limit) {
 }
 
 TEST(RunCopyTest, BatchesOfDisplaysEndWhereSingleDisplaysDo) {
-    for (const char* name : {"flip_bits.txt", "skip_ones.txt", "binary_increment.txt", "unary_addition.txt",
-                             "clear_leftwards.txt", "busy_beaver_2.txt", "off_the_end.txt"}) {
+    for (const char* name : coretest::EXAMPLE_FILES) {
         SCOPED_TRACE(name);
         expectBatchesEndAlike(exampleText(name), 100000);
     }

@@ -1,9 +1,12 @@
-// Helpers shared by the core tests: lists, runs, waits and expected display sequences.
+// Helpers shared by the core tests and the browser session's: examples, random machines,
+// lists, runs, waits and expected display sequences.
 #include "support/test_support.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -15,6 +18,39 @@ namespace coretest {
 
 std::string fixturePath(const std::string& name) {
     return std::string(TAPEWRIGHT_CORE_FIXTURES) + "/" + name;
+}
+
+std::string exampleText(const std::string& name) {
+    const char* root = std::getenv("TAPEWRIGHT_SOURCE_DIR");
+    std::ifstream in(std::string(root != nullptr ? root : ".") + "/examples/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string randomMachine(std::mt19937& random) {
+    const char* states[] = {"q0", "q1", "q2", "q10"};
+    const char* symbols[] = {"0", "1", "B", "xy"};
+    const char* actions[] = {"0", "1", "B", "R", "L", "R", "L", "xy"};
+    std::string text;
+    const int rules = 1 + static_cast<int>(random() % 7);
+    for (int i = 0; i < rules; ++i) {
+        text += states[random() % 4];
+        text += ',';
+        text += symbols[random() % 4];
+        text += ',';
+        text += actions[random() % 8];
+        text += ',';
+        text += states[random() % 4];
+        text += '/';
+    }
+    text += '/';
+    const int cells = 1 + static_cast<int>(random() % 6);
+    const int stateAt = static_cast<int>(random() % cells);
+    for (int i = 0; i < cells; ++i) {
+        if (i != 0) text += ',';
+        if (i == stateAt) text += std::string(states[random() % 4]) + ",";
+        text += symbols[random() % 3];
+    }
+    return text;
 }
 
 std::string programTextBytes(const ProgramText& programText) {

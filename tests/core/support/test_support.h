@@ -1,12 +1,14 @@
-// Helpers shared by the core tests: a fresh recorded run control, token list views, lists
-// built from texts or by hand, a run advanced to its end, the pages a paint would show,
-// deadline waits, and expected display sequences.
+// Helpers shared by the core tests and the browser session's: the example machines and
+// random ones, a fresh recorded run control, token list views, lists built from texts or
+// by hand, a run advanced to its end, the pages a paint would show, deadline waits, and
+// expected display sequences.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,17 @@ using headless::ShownStep;
 
 // The path of a file under tests/core/fixtures.
 std::string fixturePath(const std::string& name);
+
+// The example machines in examples/, and the bytes of one of them ("" when missing).
+constexpr const char* EXAMPLE_FILES[] = {"flip_bits.txt",      "skip_ones.txt",       "binary_increment.txt",
+                                         "unary_addition.txt", "clear_leftwards.txt", "busy_beaver_2.txt",
+                                         "off_the_end.txt"};
+std::string exampleText(const std::string& name);
+
+// Random machines: a few states and symbols of one and two bytes, rules in random order
+// (duplicates and unreachable ones included), a tape of random cells with the state
+// token among them.
+std::string randomMachine(std::mt19937& random);
 
 // All 1000 bytes of a program text.
 std::string programTextBytes(const ProgramText& programText);
