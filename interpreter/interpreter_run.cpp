@@ -2,7 +2,7 @@
 // sweep, the searches for the marker and the initial state, the rule loop, the actions
 // and the halt. Every token the head stands on is one display; each case of advance()
 // goes on from where the walk's last display left it, up to its next display, and shows
-// it: what a display does to the kept image and programText, now or at the end of a batch.
+// it: drawn at once, or at the end of a batch.
 #include <cstring>
 
 #include "interpreter/run.h"
@@ -30,11 +30,6 @@ const StepView& Run::show(TokenNode* node, Resume next, int32_t pauseAfterMs) {
     step_.halted = next == Resume::HALTED;
     step_.pauseAfterMs = pauseAfterMs;
     return step_;
-}
-
-void Run::draw(const TokenNode* node) {
-    image_.showInto(tokenList, node, programText);
-    drawn_ = true;
 }
 
 const StepView& Run::advanceUpTo(uint32_t most) {

@@ -1,5 +1,7 @@
-// One run of a loaded machine as a value: the load, the build of the list, and the
-// machine's state and value texts.
+// One run of a loaded machine as a value: the load, the build of the list, the machine's
+// state and value texts, and a display's drawing into the kept image and programText,
+// kept apart from the walk so that the walk's own bookkeeping of a display stays small
+// enough to be inlined into a batch.
 #include "interpreter/run.h"
 
 #include <algorithm>
@@ -31,6 +33,11 @@ void Run::buildList(const LoadOrigins* origins, std::vector<uint32_t>* tokenOffs
     tokenizeProgramText(programText, tokenList, origins, tokenOffsets);
     image_.forget();
     walk_ = Walk{};
+}
+
+void Run::draw(const TokenNode* node) {
+    image_.showInto(tokenList, node, programText);
+    drawn_ = true;
 }
 
 void Run::setState(const char* text) {
