@@ -37,7 +37,6 @@ void TapeImage::changed(int32_t from, int32_t to) {
     changed_.to = std::max(changed_.to, to);
 }
 
-
 void TapeImage::renderAnew(const TokenList& list, int32_t index) {
     valid_ = true;
     count_ = list.size();
