@@ -198,22 +198,11 @@ void TapeImage::moveBrackets(int32_t index) {
     if (index == current_) return;
     char* b = bytes_.data();
     // One token on or back, as the walks go: the two tokens are next to each other.
-    if (index == current_ + 1) {
-        const int32_t start = offsetOf(current_);
-        const int32_t length = length_[current_];
-        const int32_t nextLength = length_[index];
-        bracketsOn(b + start, length, nextLength);
+    Neighbours two;
+    if (nextTo(index, two)) {
+        stepBrackets(b, index, two);
         current_ = index;
-        changed(start, start + length + nextLength + 2);
-        return;
-    }
-    if (index == current_ - 1) {
-        const int32_t start = offsetOf(index);
-        const int32_t length = length_[index];
-        const int32_t nextLength = length_[current_];
-        bracketsBack(b + start, length, nextLength);
-        current_ = index;
-        changed(start, start + length + nextLength + 2);
+        changed(two.start, two.start + two.length + two.nextLength + 2);
         return;
     }
     const int32_t lo = std::min(index, current_);

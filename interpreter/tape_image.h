@@ -110,25 +110,43 @@ private:
         if (!valid_ || list.changes.count != 0 || list.changes.overflow || changed_.from != NO_CHANGE) {
             return false;
         }
+        Neighbours two;
+        if (!nextTo(index, two) || two.start + two.length + two.nextLength + 2 > PROGRAM_TEXT_SIZE - 1) {
+            return false;
+        }
+        stepBrackets(bytes_.data(), index, two);
+        stepBrackets(programText.text, index, two);
+        current_ = index;
+        return true;
+    }
+
+    // The two tokens that a move of the brackets by one token, to index, rewrites: where
+    // the first of them starts, and the lengths of both. False when index is not next to
+    // the bracketed token.
+    struct Neighbours {
+        int32_t start;
+        int32_t length;
+        int32_t nextLength;
+    };
+    bool nextTo(int32_t index, Neighbours& two) const {
+        int32_t first;
         if (index == current_ + 1 && index < count_) {
-            const int32_t start = offsetOf(current_);
-            const int32_t length = length_[current_];
-            const int32_t nextLength = length_[index];
-            if (start + length + nextLength + 2 > PROGRAM_TEXT_SIZE - 1) return false;
-            bracketsOn(bytes_.data() + start, length, nextLength);
-            bracketsOn(programText.text + start, length, nextLength);
+            first = current_;
         } else if (index == current_ - 1 && index >= 0) {
-            const int32_t start = offsetOf(index);
-            const int32_t length = length_[index];
-            const int32_t nextLength = length_[current_];
-            if (start + length + nextLength + 2 > PROGRAM_TEXT_SIZE - 1) return false;
-            bracketsBack(bytes_.data() + start, length, nextLength);
-            bracketsBack(programText.text + start, length, nextLength);
+            first = index;
         } else {
             return false;
         }
-        current_ = index;
+        two = Neighbours{offsetOf(first), length_[first], length_[first + 1]};
         return true;
+    }
+    // Moves the brackets in text, an image or its copy, by one token to index.
+    void stepBrackets(char* text, int32_t index, const Neighbours& two) const {
+        if (index > current_) {
+            bracketsOn(text + two.start, two.length, two.nextLength);
+        } else {
+            bracketsBack(text + two.start, two.length, two.nextLength);
+        }
     }
 
     // Copies the bytes that changed since the last copy into programText.
