@@ -5,10 +5,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
-
-#include <cstring>
 
 #include "machine/program_text.h"
 #include "machine/token_list.h"
