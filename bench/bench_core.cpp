@@ -207,7 +207,7 @@ void BM_ContinuousRun(benchmark::State& state) {
     headless::RecordedRun session;
     headless::Recorder& w = session.recorder;
     RunControl& control = session.control;
-    w.setKeepSteps(false);
+    w.setKeepDisplays(false);
     uint64_t displays = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -216,9 +216,9 @@ void BM_ContinuousRun(benchmark::State& state) {
         control.startCommand();
         w.waitFor([&] { return w.lastTexts().phase == PHASE_HEAD_TO_START; }, 10s);
         state.ResumeTiming();
-        uint64_t from = control.shownSteps();
-        while (control.shownSteps() - from < 2000000) std::this_thread::sleep_for(1ms);
-        displays += control.shownSteps() - from;
+        uint64_t from = control.shownDisplays();
+        while (control.shownDisplays() - from < 2000000) std::this_thread::sleep_for(1ms);
+        displays += control.shownDisplays() - from;
         state.PauseTiming();
         control.stopCommand();
         state.ResumeTiming();
@@ -233,15 +233,15 @@ void BM_SkipOnesRun(benchmark::State& state) {
     headless::RecordedRun session;
     headless::Recorder& w = session.recorder;
     RunControl& control = session.control;
-    w.setKeepSteps(false);
+    w.setKeepDisplays(false);
     control.stepDelayMs = 0;
     uint64_t displays = 0;
     for (auto _ : state) {
         headless::loadText(control, "q0,1,R,q0//q0,1,1");
-        uint64_t from = control.shownSteps();
+        uint64_t from = control.shownDisplays();
         control.startCommand();
         w.waitFor([&] { return !control.interpreterThreadAlive(); }, 10s);
-        displays += control.shownSteps() - from;
+        displays += control.shownDisplays() - from;
     }
     control.quit();
     state.counters["displays_per_s"] = benchmark::Counter(static_cast<double>(displays), benchmark::Counter::kIsRate);
@@ -298,7 +298,7 @@ enum Command { STEP, START, LOAD };
 void BM_PausedRunActsOn(benchmark::State& state) {
     headless::RecordedRun session;
     RunControl& control = session.control;
-    session.recorder.setKeepSteps(false);
+    session.recorder.setKeepDisplays(false);
     control.stepDelayMs = 0;
     const Command command = static_cast<Command>(state.range(0));
     pausedRun(session);
@@ -306,14 +306,14 @@ void BM_PausedRunActsOn(benchmark::State& state) {
     unsigned offset = 0;
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::microseconds(1000 + (offset++ * 1237) % 10000));
-        uint64_t from = control.shownSteps();
+        uint64_t from = control.shownDisplays();
         auto start = Clock::now();
         if (command == LOAD) {
             headless::loadText(control, machineOfTokens(40));
         } else {
             command == STEP ? control.stepCommand() : control.startCommand();
             // Spinning, so that the figure is the thread's, not that of a wait here.
-            while (control.shownSteps() == from) {
+            while (control.shownDisplays() == from) {
             }
         }
         double ms = msSince(start);
@@ -387,7 +387,7 @@ void BM_LoadEndsRunningRun(benchmark::State& state) {
     headless::RecordedRun session;
     headless::Recorder& w = session.recorder;
     RunControl& control = session.control;
-    w.setKeepSteps(false);
+    w.setKeepDisplays(false);
     std::vector<double> latencies;
     for (auto _ : state) {
         state.PauseTiming();
@@ -396,8 +396,8 @@ void BM_LoadEndsRunningRun(benchmark::State& state) {
         control.startCommand();
         w.waitFor([&] { return w.lastTexts().phase == PHASE_HEAD_TO_START; }, 10s);
         control.stepDelayMs = static_cast<int32_t>(state.range(0));
-        uint64_t from = control.shownSteps();
-        w.waitFor([&] { return control.shownSteps() - from >= 2; }, 10s);
+        uint64_t from = control.shownDisplays();
+        w.waitFor([&] { return control.shownDisplays() - from >= 2; }, 10s);
         auto start = Clock::now();
         headless::loadText(control, machineOfTokens(40));
         double ms = msSince(start);

@@ -28,15 +28,15 @@ HWND window = nullptr;
 WNDPROC shellProc = nullptr;
 long paintMessages = 0;
 long framesDrawn = 0;
-uint64_t lastDrawnStep = 0;
+uint64_t lastDrawnDisplay = 0;
 
 // Counts the paint messages the window handles and the paints that drew a new step.
 LRESULT CALLBACK countingProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = CallWindowProcW(shellProc, w, message, wParam, lParam);
     if (message == WM_PAINT) {
         ++paintMessages;
-        if (paintedTexts().step != lastDrawnStep) {
-            lastDrawnStep = paintedTexts().step;
+        if (paintedTexts().display != lastDrawnDisplay) {
+            lastDrawnDisplay = paintedTexts().display;
             ++framesDrawn;
         }
     }
@@ -92,7 +92,7 @@ void printLatencies(const char* what, std::vector<double> ms) {
     std::fflush(stdout);
 }
 
-uint64_t shownSteps() { return runControl().shownSteps(); }
+uint64_t shownDisplays() { return runControl().shownDisplays(); }
 
 // A never-halting run that is paused past its fixed pause: the window has painted a
 // walk back to the start, which comes after it (the run itself is the thread's).
@@ -112,18 +112,18 @@ void pausedReactions(const std::wstring& path) {
     pausedRun(path);
     for (int i = 0; i < 100; ++i) {
         pumpUntil([] { return false; }, 0.002 + (i % 10) * 0.001);
-        uint64_t from = shownSteps();
+        uint64_t from = shownDisplays();
         auto begin = Clock::now();
         command(ID_BUTTON_STEP);
-        while (shownSteps() == from) {
+        while (shownDisplays() == from) {
         }
         step.push_back(msSince(begin));
         pumpUntil([] { return runControl().runMode.load() == RUN_PAUSED; }, 1);
 
-        from = shownSteps();
+        from = shownDisplays();
         begin = Clock::now();
         command(ID_BUTTON_START);
-        while (shownSteps() == from) {
+        while (shownDisplays() == from) {
         }
         start.push_back(msSince(begin));
         command(ID_BUTTON_STOP);
@@ -159,15 +159,15 @@ int main() {
     command(IDM_SPEED_ULTRAHIGH);
     load(endlessPath);
     command(ID_BUTTON_START);
-    pumpUntil([] { return shownSteps() > 40; }, 10);
-    uint64_t stepsBefore = shownSteps();
+    pumpUntil([] { return shownDisplays() > 40; }, 10);
+    uint64_t stepsBefore = shownDisplays();
     long messagesBefore = paintMessages;
     long framesBefore = framesDrawn;
     auto start = Clock::now();
     pumpUntil([] { return false; }, 5);
     double span = secondsSince(start);
     std::printf("UltraHigh: %.0f displayed steps/s, %.0f frames drawn/s, %.0f WM_PAINT/s (over %.1f s)\n",
-                (shownSteps() - stepsBefore) / span, (framesDrawn - framesBefore) / span,
+                (shownDisplays() - stepsBefore) / span, (framesDrawn - framesBefore) / span,
                 (paintMessages - messagesBefore) / span, span);
     std::fflush(stdout);
 
@@ -176,12 +176,12 @@ int main() {
     // Normal: examples/skip_ones.txt from start to its halt.
     command(IDM_SPEED_NORMAL);
     load(skipOnesPath);
-    uint64_t runFrom = shownSteps();
+    uint64_t runFrom = shownDisplays();
     start = Clock::now();
     command(ID_BUTTON_START);
     pumpUntil([] { return !runControl().interpreterThreadAlive(); }, 60);
     double wall = secondsSince(start);
-    uint64_t displays = shownSteps() - runFrom;
+    uint64_t displays = shownDisplays() - runFrom;
     double ideal = displays * 0.100 + 0.100;
     std::printf("Normal: %llu displays in %.3f s, ideal %.3f s (%+.1f%%)\n",
                 static_cast<unsigned long long>(displays), wall, ideal,

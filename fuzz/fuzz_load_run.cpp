@@ -36,7 +36,7 @@ struct StatusTexts {
     uint32_t changes = 0;
 
     void paint(const Run& run) {
-        const int32_t shown = run.lastStep().phase;
+        const int32_t shown = run.lastDisplay().phase;
         if (shown == phase && run.machineTextChanges() == changes) return;
         phase = shown;
         changes = run.machineTextChanges();
@@ -78,8 +78,8 @@ void checkList(const TokenList& list) {
 // programText its first 999 bytes.
 void checkImage(const Run& run) {
     std::string fresh;
-    const StepImage kept = run.image().image();
-    const StepImage again = renderTapeImage(run.tokenList, run.lastStep().pos, fresh);
+    const DisplayImage kept = run.image().image();
+    const DisplayImage again = renderTapeImage(run.tokenList, run.lastDisplay().pos, fresh);
     check(again.closeBracketIndex >= 0 && again.closeBracketIndex < again.length, "bracket outside image");
     check(kept.length == again.length && kept.closeBracketIndex == again.closeBracketIndex &&
               std::memcmp(kept.text, again.text, again.length) == 0,
@@ -92,8 +92,8 @@ void checkImage(const Run& run) {
 }
 
 bool sameDisplay(const Run& a, const Run& b) {
-    const StepView& x = a.lastStep();
-    const StepView& y = b.lastStep();
+    const DisplayView& x = a.lastDisplay();
+    const DisplayView& y = b.lastDisplay();
     return x.display == y.display && x.pos == y.pos && x.phase == y.phase && x.halted == y.halted &&
            std::strcmp(a.stateText, b.stateText) == 0 && std::strcmp(a.valueText, b.valueText) == 0;
 }
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t shown = 0;
     while (!run.ended() && shown < maxDisplays) {
         if (shown == copyAt) copy = new Run(run);
-        const StepView& step = run.advance();
+        const DisplayView& step = run.advance();
         ++shown;
         check(step.display == shown, "display count");
         check(step.pos == SENTINEL_POS || (step.pos >= 1 && step.pos <= run.tokenList.tokenCount),
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    check(run.ended() == (run.lastStep().halted || run.displays() == 0), "ended without the halt");
+    check(run.ended() == (run.lastDisplay().halted || run.displays() == 0), "ended without the halt");
     checkList(run.tokenList);
     if (run.displays() > 0) {
         checkPages(run);

@@ -8,16 +8,16 @@ namespace headless {
 
 void Recorder::clear() {
     std::lock_guard<std::mutex> guard(lock_);
-    steps_.clear();
+    displays_.clear();
     count_ = 0;
     extra_ = 0;
     limitReached_ = false;
     badPos_ = false;
 }
 
-std::vector<ShownStep> Recorder::steps() {
+std::vector<ShownDisplay> Recorder::displays() {
     std::lock_guard<std::mutex> guard(lock_);
-    return steps_;
+    return displays_;
 }
 
 ShownTexts Recorder::lastTexts() {
@@ -35,7 +35,7 @@ void Recorder::take() {
         last_ = texts;
         ++repaints_;
         // A load hands over display 0; every display after it has a number of its own.
-        if (texts.step == lastStep_ || texts.step == 0) {
+        if (texts.display == lastDisplay_ || texts.display == 0) {
             ++extra_;
         } else {
             newStep = true;
@@ -44,9 +44,9 @@ void Recorder::take() {
             if (pos != SENTINEL_POS && (pos < 1 || pos > control_->run().tokenList.tokenCount)) {
                 badPos_ = true;
             }
-            if (keep_) steps_.push_back(ShownStep{texts.phase, pos, texts.stateText, texts.valueText});
+            if (keep_) displays_.push_back(ShownDisplay{texts.phase, pos, texts.stateText, texts.valueText});
         }
-        lastStep_ = texts.step;
+        lastDisplay_ = texts.display;
     }
     if (newStep) {
         if (hook_) hook_(texts);

@@ -18,12 +18,12 @@
 namespace headless {
 
 // One display as the window would learn of it.
-struct ShownStep {
+struct ShownDisplay {
     int32_t phase;
     int32_t pos;
     std::string state;
     std::string value;
-    bool operator==(const ShownStep& o) const { return phase == o.phase && pos == o.pos; }
+    bool operator==(const ShownDisplay& o) const { return phase == o.phase && pos == o.pos; }
 };
 
 class Recorder : public Display {
@@ -32,10 +32,10 @@ public:
     void watch(RunControl& control) { control_ = &control; }
 
     // Called for every new display with its texts, on the thread that shows it.
-    using StepHook = std::function<void(const ShownTexts&)>;
-    void setStepHook(StepHook hook) { hook_ = std::move(hook); }
-    // Whether to keep every display for steps(); counting alone is cheaper.
-    void setKeepSteps(bool keep) { keep_ = keep; }
+    using DisplayHook = std::function<void(const ShownTexts&)>;
+    void setDisplayHook(DisplayHook hook) { hook_ = std::move(hook); }
+    // Whether to keep every display for displays(); counting alone is cheaper.
+    void setKeepDisplays(bool keep) { keep_ = keep; }
     // After this many displays the recorder raises an exit request from inside the
     // display, so the run ends at that display's pause, as a load would end it; the
     // halt's own display ends the run by itself.
@@ -43,7 +43,7 @@ public:
     // Forgets what was recorded; the display shown last is not counted again.
     void clear();
 
-    std::vector<ShownStep> steps();
+    std::vector<ShownDisplay> displays();
     ShownTexts lastTexts();
     uint32_t displayCount() const { return count_.load(); }
     // Repaints that showed no new display: a load's, the halt's, a pause's.
@@ -66,10 +66,10 @@ private:
     RunControl* control_ = nullptr;
     std::mutex lock_;
     std::condition_variable changed_;
-    StepHook hook_;
-    std::vector<ShownStep> steps_;
+    DisplayHook hook_;
+    std::vector<ShownDisplay> displays_;
     ShownTexts last_ = startupTexts();
-    uint64_t lastStep_ = 0;
+    uint64_t lastDisplay_ = 0;
     uint64_t repaints_ = 0;
     bool keep_ = true;
     uint32_t limit_ = 0;

@@ -16,7 +16,7 @@ bool sameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 }  // namespace
 
-const StepView& Run::show(TokenNode* node, Resume next, int32_t pauseAfterMs) {
+const DisplayView& Run::show(TokenNode* node, Resume next, int32_t pauseAfterMs) {
     walk_.cursor = tokenList.indexOf(node);
     walk_.next = next;
     if (drawEach_) {
@@ -24,22 +24,22 @@ const StepView& Run::show(TokenNode* node, Resume next, int32_t pauseAfterMs) {
     } else {
         drawn_ = false;
     }
-    ++step_.display;
-    step_.pos = node->pos;
-    step_.phase = phase;
-    step_.halted = next == Resume::HALTED;
-    step_.pauseAfterMs = pauseAfterMs;
-    return step_;
+    ++view_.display;
+    view_.pos = node->pos;
+    view_.phase = phase;
+    view_.halted = next == Resume::HALTED;
+    view_.pauseAfterMs = pauseAfterMs;
+    return view_;
 }
 
-const StepView& Run::advanceUpTo(uint32_t most) {
+const DisplayView& Run::advanceUpTo(uint32_t most) {
     drawEach_ = false;
     for (uint32_t taken = 0; taken < most && !ended(); ++taken) {
         if (advance().pauseAfterMs > 0) break;
     }
     drawEach_ = true;
     if (!drawn_) draw(tokenList.nodeAt(walk_.cursor));
-    return step_;
+    return view_;
 }
 
 // One token on, or back; never onto a sentinel, so no walk leaves positions 1 to N.
@@ -52,20 +52,20 @@ TokenNode* Run::back(TokenNode* node) const {
 }
 
 // Shows the count tokens after from, one display each, then goes on at then.
-const StepView& Run::walkForward(TokenNode* from, int32_t count, Resume then) {
+const DisplayView& Run::walkForward(TokenNode* from, int32_t count, Resume then) {
     walk_.walkLeft = count;
     walk_.afterWalk = then;
     return show(forward(from), Resume::WALK_FORWARD);
 }
 
-const StepView& Run::halt(TokenNode* node) {
+const DisplayView& Run::halt(TokenNode* node) {
     phase = PHASE_HALT;
     return show(node, Resume::HALTED);
 }
 
-const StepView& Run::advance() {
+const DisplayView& Run::advance() {
     if (!listBuilt_) buildList();
-    if (ended()) return step_;
+    if (ended()) return view_;
     TokenNode* c = tokenList.nodeAt(walk_.cursor);
     for (;;) {
         switch (walk_.next) {
@@ -157,7 +157,7 @@ const StepView& Run::advance() {
                 }
                 phase = PHASE_VALUE_MATCHED;
                 ++machineSteps_;
-                machineStepDisplay_ = step_.display + 1;
+                machineStepDisplay_ = view_.display + 1;
                 appliedRulePos_ = rulePos_;
                 return show(c, Resume::VALUE_MATCHED);
 
@@ -251,7 +251,7 @@ const StepView& Run::advance() {
                 continue;
 
             case Resume::HALTED:
-                return step_;
+                return view_;
         }
     }
 }

@@ -13,7 +13,7 @@ void Run::load(const unsigned char* bytes, std::size_t size, LoadOrigins* origin
     tokenList.tokenCount = 0;
     listBuilt_ = false;
     walk_ = Walk{};
-    step_ = StepView{};
+    view_ = DisplayView{};
     image_.forget();
     phase = PHASE_TAPE_LOADED;
     setState(" ");

@@ -19,7 +19,7 @@ constexpr int INITIAL_STATE_PAUSE_MS = 100;
 constexpr int RULE_STRIDE = 8;
 
 // One display as advance() leaves it.
-struct StepView {
+struct DisplayView {
     uint64_t display = 0;   // the displays since the load, this one included
     int32_t pos = 0;        // the position shown (-1, the head sentinel, brackets the first token)
     int32_t phase = PHASE_NO_INPUT;
@@ -52,17 +52,17 @@ public:
 
     // Runs the machine up to its next display and shows it (builds the list first when
     // that has not been done). Only while !ended().
-    const StepView& advance();
+    const DisplayView& advance();
 
     // Runs up to most displays (at least one), fewer when the run pauses after one or
     // ends, and shows the last: the image and programText skip the displays in between,
     // which no one sees, and end as a display-by-display run leaves them. Only while
     // !ended().
-    const StepView& advanceUpTo(uint32_t most);
+    const DisplayView& advanceUpTo(uint32_t most);
 
     // The last display, or an empty view before the first one.
-    const StepView& lastStep() const { return step_; }
-    uint64_t displays() const { return step_.display; }
+    const DisplayView& lastDisplay() const { return view_; }
+    uint64_t displays() const { return view_.display; }
 
     // The kept image of the last display and its pages.
     const TapeImage& image() const { return image_; }
@@ -142,17 +142,17 @@ private:
         int32_t lastPos = 0;       // N, the last token's position
     };
 
-    const StepView& show(TokenNode* node, Resume next, int32_t pauseAfterMs = 0);
+    const DisplayView& show(TokenNode* node, Resume next, int32_t pauseAfterMs = 0);
     void draw(const TokenNode* node);
-    const StepView& walkForward(TokenNode* from, int32_t count, Resume then);
-    const StepView& halt(TokenNode* node);
+    const DisplayView& walkForward(TokenNode* from, int32_t count, Resume then);
+    const DisplayView& halt(TokenNode* node);
     void setState(const char* text);
     void setValue(const char* text);
     TokenNode* forward(TokenNode* node) const;
     TokenNode* back(TokenNode* node) const;
 
     TapeImage image_;
-    StepView step_;
+    DisplayView view_;
     Walk walk_;
     uint32_t machineTextChanges_ = 0;
     uint64_t machineSteps_ = 0;

@@ -77,7 +77,7 @@ void RunControl::loadProgramFile(const unsigned char* bytes, std::size_t size) {
     // read as at start-up until the new run writes them.
     ShownTexts& texts = handover_.back();
     texts.runMode = RUN_PAUSED;
-    takeLoadedTexts(run_, texts);
+    fillLoadedTexts(run_, texts);
     handover_.publish();
     mainWindow_.repaintNow();
 }
@@ -101,7 +101,7 @@ void RunControl::takePendingStep() {
 
 void RunControl::publish() {
     ShownTexts& texts = handover_.back();
-    takeDisplayTexts(run_, texts);
+    fillDisplayTexts(run_, texts);
     texts.runMode = runMode.load(std::memory_order_relaxed);
     handover_.publish();
 }
@@ -142,7 +142,7 @@ bool RunControl::pauseWhilePaused(HandOver handed, int32_t modeShown) {
 // The repaint at the end of a run: the last display's texts again, with the run mode it
 // left.
 void RunControl::requestFinalRepaint() {
-    if (run_.lastStep().display != 0) publish();
+    if (run_.lastDisplay().display != 0) publish();
     askAgain();
 }
 
@@ -172,8 +172,8 @@ int RunControl::runInterpreter() {
         const bool refreshDue = pacing_.beforeDisplays(delayMs, batch);
         takePendingStep();
         const uint64_t before = run_.displays();
-        const StepView& step = batch == 1 ? run_.advance() : run_.advanceUpTo(batch);
-        shownSteps_.store(shownSteps_.load(std::memory_order_relaxed) + (step.display - before),
+        const DisplayView& step = batch == 1 ? run_.advance() : run_.advanceUpTo(batch);
+        shownDisplays_.store(shownDisplays_.load(std::memory_order_relaxed) + (step.display - before),
                           std::memory_order_release);
         const int32_t modeShown = runMode.load();
         const HandOver handed = handOver(refreshDue);

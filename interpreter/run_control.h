@@ -92,7 +92,7 @@ public:
     int32_t latestShownRunMode() const { return handover_.latestRunMode(); }
 
     // The displays shown since the control was made, across loads; safe from any thread.
-    uint64_t shownSteps() const { return shownSteps_.load(std::memory_order_acquire); }
+    uint64_t shownDisplays() const { return shownDisplays_.load(std::memory_order_acquire); }
 
     // The run. Read it only from the interpreter thread, or while none is alive.
     const Run& run() const { return run_; }
@@ -125,5 +125,5 @@ private:
     // Whether a thread was created since the last load; a stop before the first start
     // then does not keep start and step from creating it.
     bool threadCreatedForLoad_ = false;
-    std::atomic<uint64_t> shownSteps_{0};
+    std::atomic<uint64_t> shownDisplays_{0};
 };

@@ -17,7 +17,7 @@ ShownTexts startupTexts() {
     return texts;
 }
 
-void takeLoadedTexts(const Run& run, ShownTexts& texts) {
+void fillLoadedTexts(const Run& run, ShownTexts& texts) {
     const int32_t mode = texts.runMode;
     texts = startupTexts();
     texts.runMode = mode;
@@ -26,9 +26,9 @@ void takeLoadedTexts(const Run& run, ShownTexts& texts) {
     texts.narrowPage[NARROW_PAGE_SIZE - 1] = '\0';
 }
 
-void takeDisplayTexts(const Run& run, ShownTexts& texts) {
-    const StepView& step = run.lastStep();
-    texts.step = step.display;
+void fillDisplayTexts(const Run& run, ShownTexts& texts) {
+    const DisplayView& step = run.lastDisplay();
+    texts.display = step.display;
     texts.pos = step.pos;
     texts.phase = step.phase;
     run.narrowPage(texts.narrowPage);

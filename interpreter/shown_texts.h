@@ -14,7 +14,7 @@
 
 // The pages, the machine's state and symbol, the phase and the run mode of one display.
 struct ShownTexts {
-    uint64_t step;    // the display's number since the load; 0 at start-up and for a load
+    uint64_t display; // the display's number since the load; 0 at start-up and for a load
     int32_t pos;      // the position shown; 0 when no display is shown (start-up, a load)
     int32_t phase;
     int32_t runMode;  // the run mode when the texts were handed over; the buttons follow it
@@ -31,10 +31,10 @@ ShownTexts startupTexts();
 // The texts of a load that has just been made in run: the first 35 bytes of programText
 // as they stand (a short text shows its marker and what follows) in the narrow page,
 // the load's phase, everything else as at start-up; the run mode as it was.
-void takeLoadedTexts(const Run& run, ShownTexts& texts);
+void fillLoadedTexts(const Run& run, ShownTexts& texts);
 
 // The texts of run's last display; the run mode as it was.
-void takeDisplayTexts(const Run& run, ShownTexts& texts);
+void fillDisplayTexts(const Run& run, ShownTexts& texts);
 
 class PainterHandover {
 public:

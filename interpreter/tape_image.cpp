@@ -27,9 +27,9 @@ int32_t TapeImage::closeBracketIndex() const {
     return count_ == 0 ? 2 : offsetOf(current_) + 1 + length_[current_];
 }
 
-StepImage TapeImage::image() const {
-    if (!valid_) return StepImage{"", 0, 0};
-    return StepImage{bytes_.data(), size_, closeBracketIndex()};
+DisplayImage TapeImage::image() const {
+    if (!valid_) return DisplayImage{"", 0, 0};
+    return DisplayImage{bytes_.data(), size_, closeBracketIndex()};
 }
 
 void TapeImage::changed(int32_t from, int32_t to) {
@@ -272,7 +272,7 @@ void choosePage(int32_t imageLength, int32_t closeBracketIndex, int32_t width, i
     *length = rest < width ? rest : width;
 }
 
-StepImage renderTapeImage(const TokenList& list, int32_t pos, std::string& out) {
+DisplayImage renderTapeImage(const TokenList& list, int32_t pos, std::string& out) {
     out.assign(" ");
     const TokenNode* current = list.findToken(pos);
     const TokenNode* node = current ? list.head->next : nullptr;
@@ -284,5 +284,5 @@ StepImage renderTapeImage(const TokenList& list, int32_t pos, std::string& out) 
     if (current) {
         for (node = current->next; node != list.tail; node = node->next) out.append(node->text);
     }
-    return StepImage{out.c_str(), static_cast<int32_t>(out.size()), closeBracket};
+    return DisplayImage{out.c_str(), static_cast<int32_t>(out.size()), closeBracket};
 }

@@ -50,7 +50,7 @@ inline void moveSmall(char* to, const char* from, int32_t count) {
 }
 
 // An image and where its closing bracket stands.
-struct StepImage {
+struct DisplayImage {
     const char* text;  // NUL-terminated
     int32_t length;
     int32_t closeBracketIndex;
@@ -80,7 +80,7 @@ public:
     void forget() { valid_ = false; }
 
     bool valid() const { return valid_; }
-    StepImage image() const;
+    DisplayImage image() const;
     const char* text() const { return valid_ ? bytes_.data() : ""; }
     int32_t length() const { return valid_ ? size_ : 0; }
 
@@ -199,4 +199,4 @@ void choosePage(int32_t imageLength, int32_t closeBracketIndex, int32_t width, i
 
 // Renders list afresh into out with the token at pos in brackets (the first for pos
 // below 1, the last beyond it); the result points into out.
-StepImage renderTapeImage(const TokenList& list, int32_t pos, std::string& out);
+DisplayImage renderTapeImage(const TokenList& list, int32_t pos, std::string& out);

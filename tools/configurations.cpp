@@ -35,7 +35,7 @@ std::string configurationOf(const Run& run) {
 
 bool MachineStepEnds::after(const Run& run) {
     if (run.machineSteps() == done_) return false;
-    const StepView& step = run.lastStep();
+    const DisplayView& step = run.lastDisplay();
     if (step.phase != PHASE_VALUE_CHANGED && !step.halted) return false;
     done_ = run.machineSteps();
     return true;

@@ -89,7 +89,7 @@ public:
     }
     // The two columns of run's last display, each after a TAB.
     void update(const Run& run) {
-        const int32_t phase = run.lastStep().phase;
+        const int32_t phase = run.lastDisplay().phase;
         const uint32_t changes = run.machineTextChanges();
         char composed[COMPOSED_TEXT_SIZE] = "";
         narration_ = &none_;
@@ -142,7 +142,7 @@ int traceRun(const std::vector<unsigned char>& raw, const RunOptions& options) {
     constexpr std::size_t NUMBERS = 2 * 24;
     const std::size_t pages = 2 + TextStyle::bytesFor(NARROW_PAGE_WIDTH + WIDE_PAGE_WIDTH);
     RunEnd end = runHeadless(run, raw, options.maxDisplays, [&](const Run& shown) {
-        const StepView& step = shown.lastStep();
+        const DisplayView& step = shown.lastDisplay();
         if (options.status) status.update(shown);
         char* at = beginLine(NUMBERS + (options.pages ? pages : 0) + (options.status ? status.size() : 0));
         at = appendNumber(at, step.phase);

@@ -22,7 +22,7 @@ constexpr std::size_t FEWEST_COPIES = 64;
 constexpr uint64_t CLOCK_EVERY = 1024;
 
 std::size_t approximateBytes(const Run& run) {
-    const StepImage image = run.image().image();
+    const DisplayImage image = run.image().image();
     return sizeof(Run) + static_cast<std::size_t>(run.tokenList.size()) * sizeof(TokenNode) +
            static_cast<std::size_t>(image.length) * 3 + static_cast<std::size_t>(run.tokenList.size()) * 8;
 }
@@ -109,7 +109,7 @@ void WebSession::keepCopy() {
     spacing_ *= 2;
 }
 
-void WebSession::step(uint64_t most) {
+void WebSession::advanceKept(uint64_t most) {
     // A batch draws only its last display, and ends where the next copy is due.
     uint64_t batch = std::min(most, CLOCK_EVERY);
     const uint64_t due = copies_.size() * spacing_;
@@ -128,11 +128,11 @@ void WebSession::seek(uint64_t k) {
         const std::size_t i = std::min<std::size_t>(k / spacing_, copies_.size() - 1);
         run_ = copies_[i];
     }
-    while (display() < k && !run_.ended()) step(k - display());
+    while (display() < k && !run_.ended()) advanceKept(k - display());
 }
 
 bool WebSession::atBreakpoint(int32_t phaseBefore) const {
-    const int32_t phase = run_.lastStep().phase;
+    const int32_t phase = run_.lastDisplay().phase;
     if (phase == PHASE_VALUE_MATCHED && run_.machineStepDisplay() == display()) {
         const int32_t rule = run_.appliedRulePos();
         if (std::find(ruleBreakpoints_.begin(), ruleBreakpoints_.end(), rule) != ruleBreakpoints_.end()) return true;
@@ -153,13 +153,13 @@ WebSession::Stop WebSession::runFor(uint64_t count, double budgetMs) {
     uint64_t sinceClock = 0;
     for (uint64_t made = 0; made < count;) {
         if (run_.ended()) return Stop::HALT;
-        const int32_t phaseBefore = run_.lastStep().phase;
+        const int32_t phaseBefore = run_.lastDisplay().phase;
         const uint64_t before = display();
-        step(anyBreakpoint ? 1 : std::min(count - made, CLOCK_EVERY - sinceClock));
+        advanceKept(anyBreakpoint ? 1 : std::min(count - made, CLOCK_EVERY - sinceClock));
         made += display() - before;
         sinceClock += display() - before;
         if (anyBreakpoint && atBreakpoint(phaseBefore)) return Stop::BREAKPOINT;
-        if (run_.lastStep().pauseAfterMs > 0) return Stop::RUN_PAUSE;
+        if (run_.lastDisplay().pauseAfterMs > 0) return Stop::RUN_PAUSE;
         if (sinceClock >= CLOCK_EVERY) {
             sinceClock = 0;
             if (clock_() >= until) break;
@@ -170,7 +170,7 @@ WebSession::Stop WebSession::runFor(uint64_t count, double budgetMs) {
 
 void WebSession::nextMachineStep() {
     const uint64_t target = machineStep() + 1;
-    while (!run_.ended() && machineStep() < target) step();
+    while (!run_.ended() && machineStep() < target) advanceKept();
 }
 
 void WebSession::previousMachineStep() {
@@ -181,7 +181,7 @@ void WebSession::previousMachineStep() {
     std::size_t i = copies_.size() - 1;
     while (i > 0 && copies_[i].machineSteps() >= target) --i;
     run_ = copies_[i];
-    while (!run_.ended() && machineStep() < target) step();
+    while (!run_.ended() && machineStep() < target) advanceKept();
 }
 
 void WebSession::setBreakpoints(const std::vector<int32_t>& rules, const std::vector<std::string>& states) {
@@ -197,9 +197,9 @@ void WebSession::setBreakpoints(const std::vector<int32_t>& rules, const std::ve
 std::string WebSession::displayJson() const {
     ShownTexts texts = startupTexts();
     if (display() == 0) {
-        takeLoadedTexts(run_, texts);
+        fillLoadedTexts(run_, texts);
     } else {
-        takeDisplayTexts(run_, texts);
+        fillDisplayTexts(run_, texts);
     }
     char composed[COMPOSED_TEXT_SIZE] = "";
     std::string out = "{";
@@ -224,7 +224,7 @@ std::string WebSession::displayJson() const {
     appendField(out, "rule", static_cast<long long>(run_.rulePos()));
     appendField(out, "applied", static_cast<long long>(run_.appliedRulePos()));
     appendField(out, "markPos", static_cast<long long>(run_.markPos));
-    appendField(out, "pauseAfter", static_cast<long long>(display() == 0 ? 0 : run_.lastStep().pauseAfterMs));
+    appendField(out, "pauseAfter", static_cast<long long>(display() == 0 ? 0 : run_.lastDisplay().pauseAfterMs));
     appendTape(out, run_);
     out.back() = '}';
     return out;

@@ -61,7 +61,7 @@ public:
 
 private:
     // Advances up to most displays (at least one) and keeps a copy where one is due.
-    void step(uint64_t most = 1);
+    void advanceKept(uint64_t most = 1);
     bool atBreakpoint(int32_t phaseBefore) const;
     void keepCopy();
 

@@ -70,20 +70,20 @@ TEST_P(BadInputs, RunsToItsDefinedHalt) {
     headless::RecordedRun session;
     headless::Recorder& window = session.recorder;
     RunControl& control = session.control;
-    window.setKeepSteps(false);
+    window.setKeepDisplays(false);
     control.stepDelayMs = 0;
 
     ASSERT_TRUE(headless::loadFile(control, path.c_str()));
-    uint64_t before = control.shownSteps();
+    uint64_t before = control.shownDisplays();
     control.startCommand();
     ASSERT_TRUE(window.waitFor([&] { return !control.interpreterThreadAlive(); }, 20s))
-        << "still running after " << control.shownSteps() - before << " displays";
+        << "still running after " << control.shownDisplays() - before << " displays";
     control.waitForInterpreterThread();
 
     const ::Run& run = control.run();
     EXPECT_EQ(run.phase, PHASE_HALT);
     EXPECT_EQ(control.runMode.load(), RUN_STEP);
-    EXPECT_EQ(control.shownSteps() - before, want.displays);
+    EXPECT_EQ(control.shownDisplays() - before, want.displays);
     EXPECT_EQ(run.tokenList.tokenCount, want.tokens);
     EXPECT_STREQ(run.stateText, want.state);
     EXPECT_STREQ(run.valueText, want.value);

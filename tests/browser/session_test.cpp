@@ -39,7 +39,7 @@ std::vector<Seen> reference(const std::string& text, uint64_t limit) {
     run.load(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     std::vector<Seen> seen{{0, run.phase, run.stateText, run.valueText, 0}};
     while (!run.ended() && run.displays() < limit) {
-        const StepView& step = run.advance();
+        const DisplayView& step = run.advance();
         seen.push_back({step.pos, step.phase, run.stateText, run.valueText, run.machineSteps()});
     }
     return seen;
@@ -50,8 +50,8 @@ void expectAt(const WebSession& session, const std::vector<Seen>& want, uint64_t
     const Run& run = session.run();
     const Seen& w = want[k];
     if (k > 0) {
-        ASSERT_EQ(run.lastStep().pos, w.pos) << "display " << k;
-        ASSERT_EQ(run.lastStep().phase, w.phase) << "display " << k;
+        ASSERT_EQ(run.lastDisplay().pos, w.pos) << "display " << k;
+        ASSERT_EQ(run.lastDisplay().phase, w.phase) << "display " << k;
     }
     ASSERT_STREQ(run.stateText, w.state.c_str()) << "display " << k;
     ASSERT_STREQ(run.valueText, w.value.c_str()) << "display " << k;
@@ -205,7 +205,7 @@ TEST(WebSessionTest, BreakpointsPauseWhereTheRuleAppliesOrTheStateIsEntered) {
     }
     EXPECT_EQ(stop, WebSession::Stop::BREAKPOINT);
     EXPECT_EQ(session.run().appliedRulePos(), 17);
-    EXPECT_EQ(session.run().lastStep().phase, PHASE_VALUE_MATCHED);
+    EXPECT_EQ(session.run().lastDisplay().phase, PHASE_VALUE_MATCHED);
     EXPECT_EQ(session.run().machineStepDisplay(), session.display());
 
     session.seek(0);
@@ -215,7 +215,7 @@ TEST(WebSessionTest, BreakpointsPauseWhereTheRuleAppliesOrTheStateIsEntered) {
         const WebSession::Stop stop = session.runFor(1000000, 1e9);
         if (stop == WebSession::Stop::HALT) break;
         if (stop != WebSession::Stop::BREAKPOINT) continue;
-        EXPECT_EQ(session.run().lastStep().phase, PHASE_STATE_CHANGED);
+        EXPECT_EQ(session.run().lastDisplay().phase, PHASE_STATE_CHANGED);
         EXPECT_STREQ(session.run().stateText, "q1");
         entered.push_back(session.display());
     }
@@ -224,7 +224,7 @@ TEST(WebSessionTest, BreakpointsPauseWhereTheRuleAppliesOrTheStateIsEntered) {
     session.seek(0);
     session.setBreakpoints({}, {});
     EXPECT_EQ(session.runFor(1000000, 1e9), WebSession::Stop::RUN_PAUSE);
-    EXPECT_EQ(session.run().lastStep().phase, PHASE_INITIAL_STATE_FOUND);
+    EXPECT_EQ(session.run().lastDisplay().phase, PHASE_INITIAL_STATE_FOUND);
 }
 
 // The final tape as the trace tool prints it, cut as the configuration trace cuts it:

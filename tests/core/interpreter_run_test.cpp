@@ -18,7 +18,7 @@ namespace {
 
 using coretest::Expected;
 using coretest::Recorder;
-using coretest::ShownStep;
+using coretest::ShownDisplay;
 
 std::string blanks(int n) {
     std::string s;
@@ -55,13 +55,13 @@ struct MachineRun {
 
 // A run advanced by itself to its halt: it has ended on the halt's display, and every
 // position it showed is a token or the head sentinel.
-void expectRunHalted(const Run& run, const std::vector<ShownStep>& shown) {
+void expectRunHalted(const Run& run, const std::vector<ShownDisplay>& shown) {
     EXPECT_TRUE(run.ended());
-    EXPECT_TRUE(run.lastStep().halted);
+    EXPECT_TRUE(run.lastDisplay().halted);
     EXPECT_EQ(run.phase, PHASE_HALT);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().phase, PHASE_HALT);
-    for (const ShownStep& d : shown) {
+    for (const ShownDisplay& d : shown) {
         EXPECT_TRUE(d.pos == SENTINEL_POS || (d.pos >= 1 && d.pos <= run.tokenList.tokenCount))
             << d.pos;
     }
@@ -193,7 +193,7 @@ TEST(InterpreterRunTest, MachinesRunDisplayByDisplay) {
         SCOPED_TRACE(c.name);
         MachineRun m;
         m.expectHalted(m.run(c.text));
-        std::vector<ShownStep> got = m.recorder.steps();
+        std::vector<ShownDisplay> got = m.recorder.displays();
         EXPECT_EQ(got.size(), c.count);
         EXPECT_EQ(c.expected.displays().size(), got.size()) << "the stages add up differently";
         EXPECT_EQ(coretest::describe(got), coretest::describe(c.expected.displays()));
@@ -219,7 +219,7 @@ TEST(InterpreterRunTest, StateAndValueTextsThroughSkipOnes) {
     coretest::load(run, "q0,1,R,q0//q0,1,1");
     std::strcpy(run.stateText, "old");
     std::strcpy(run.valueText, "left");
-    std::vector<ShownStep> d = coretest::advanceToEnd(run);
+    std::vector<ShownDisplay> d = coretest::advanceToEnd(run);
     expectRunHalted(run, d);
     ASSERT_EQ(d.size(), 165u);
     auto expectAt = [&](size_t index, int32_t phaseCode, const char* state, const char* value) {
@@ -246,7 +246,7 @@ TEST(InterpreterRunTest, StateAndValueTextsThroughSkipOnes) {
     // state and symbol are read.
     MachineRun m;
     m.expectHalted(m.run("q0,1,R,q0//q0,1,1"));
-    std::vector<ShownStep> shown = m.recorder.steps();
+    std::vector<ShownDisplay> shown = m.recorder.displays();
     ASSERT_EQ(shown.size(), d.size());
     for (size_t i = 0; i < d.size(); ++i) {
         EXPECT_EQ(shown[i].state, i < 61 ? " " : d[i].state) << i;
@@ -257,7 +257,7 @@ TEST(InterpreterRunTest, StateAndValueTextsThroughSkipOnes) {
 // A machine that writes 1 over 1 for ever keeps running until it is ended.
 TEST(InterpreterRunTest, AMachineThatNeverHaltsRunsUntilEnded) {
     MachineRun m;
-    m.recorder.setKeepSteps(false);
+    m.recorder.setKeepDisplays(false);
     m.recorder.setDisplayLimit(3000);
     EXPECT_EQ(m.run("q0,1,1,q0//q0,1"), 1);
     EXPECT_EQ(m.recorder.displayCount(), 3000u);
@@ -271,7 +271,7 @@ TEST(InterpreterRunTest, AWriteIntoTheLastTokenGoesOn) {
     ::Run run;
     coretest::useList(run, coretest::listOf({"q0", ",", "1", ",", "X", ",", "q1", "/", "/", "q0",
                                              ",", "1"}));
-    std::vector<ShownStep> shown = coretest::advanceToEnd(run);
+    std::vector<ShownDisplay> shown = coretest::advanceToEnd(run);
     expectRunHalted(run, shown);
     Expected e;
     e.sweep(12).markerSearch(12, 9).initialSearch(9, 10).initialFound(10).walkBack(12);
@@ -284,7 +284,7 @@ TEST(InterpreterRunTest, AMoveRightFromTheLastCellOfAShortListHalts) {
     ::Run run;
     coretest::useList(run, coretest::listOf({"q0", ",", "1", ",", "R", ",", "q0", "/", "/", "q0",
                                              ",", "1"}));
-    std::vector<ShownStep> shown = coretest::advanceToEnd(run);
+    std::vector<ShownDisplay> shown = coretest::advanceToEnd(run);
     expectRunHalted(run, shown);
     Expected e;
     e.sweep(12).markerSearch(12, 9).initialSearch(9, 10).initialFound(10).walkBack(12);
@@ -308,7 +308,7 @@ TEST(InterpreterRunTest, MalformedTextsStayWithinTheList) {
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         MachineRun m;
-        m.recorder.setKeepSteps(false);
+        m.recorder.setKeepDisplays(false);
         m.recorder.setDisplayLimit(20000);
         m.run(text);
         EXPECT_FALSE(m.recorder.sawBadPosition());

@@ -72,7 +72,7 @@ protected:
     }
 
     // The displays counted from now on.
-    void keepOnlyCounts() { recorder.setKeepSteps(false); }
+    void keepOnlyCounts() { recorder.setKeepDisplays(false); }
 
     bool waitDisplays(uint32_t n) {
         return recorder.waitFor([&] { return recorder.displayCount() >= n; });
@@ -90,7 +90,7 @@ protected:
 
     void expectFinishedSkipOnes() {
         ASSERT_TRUE(waitEnded());
-        EXPECT_EQ(coretest::describe(recorder.steps()),
+        EXPECT_EQ(coretest::describe(recorder.displays()),
                   coretest::describe(skipOnesStages().displays()));
         EXPECT_EQ(recorder.displayCount(), 165u);
         EXPECT_EQ(coretest::joinedTexts(run().tokenList, 10), "1,1,q0" + blanks(10));
@@ -171,15 +171,15 @@ TEST_F(RunControlTest, StepFirstBuildsShowsOneStepAndWaits) {
     recorder.clear();
     // The list as each display leaves it, read on the interpreter thread.
     auto countAtDisplay = std::make_shared<std::atomic<int32_t>>(-1);
-    recorder.setStepHook([this, countAtDisplay](const ShownTexts&) {
+    recorder.setDisplayHook([this, countAtDisplay](const ShownTexts&) {
         *countAtDisplay = control.run().tokenList.tokenCount;
     });
     control.stepCommand();
     ASSERT_TRUE(waitPausedAt(1));
     EXPECT_EQ(countAtDisplay->load(), 34);
     EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
-    EXPECT_EQ(recorder.steps()[0].phase, PHASE_HEAD_TO_END);
-    EXPECT_EQ(recorder.steps()[0].pos, 1);
+    EXPECT_EQ(recorder.displays()[0].phase, PHASE_HEAD_TO_END);
+    EXPECT_EQ(recorder.displays()[0].pos, 1);
     EXPECT_EQ(coretest::narrowPageOf(recorder).substr(0, 5), " [q0]");
     settle();
     EXPECT_EQ(recorder.displayCount(), 1u);
@@ -188,7 +188,7 @@ TEST_F(RunControlTest, StepFirstBuildsShowsOneStepAndWaits) {
     for (uint32_t n = 2; n <= 4; ++n) {
         control.stepCommand();
         ASSERT_TRUE(waitPausedAt(n)) << n;
-        EXPECT_EQ(recorder.steps()[n - 1].pos, static_cast<int32_t>(n));
+        EXPECT_EQ(recorder.displays()[n - 1].pos, static_cast<int32_t>(n));
     }
     settle();
     EXPECT_EQ(recorder.displayCount(), 4u);
@@ -218,7 +218,7 @@ TEST_F(RunControlTest, SingleStepsThroughAWholeRun) {
     Expected e;
     e.sweep(32).markerSearch(32, 9).initialSearch(9, 10).initialFound(10).walkBack(12);
     e.symbolMismatch(1).halt(9);
-    EXPECT_EQ(coretest::describe(recorder.steps()), coretest::describe(e.displays()));
+    EXPECT_EQ(coretest::describe(recorder.displays()), coretest::describe(e.displays()));
 }
 
 TEST_F(RunControlTest, StopPausesARunningThreadAndStartContinuesIt) {
@@ -368,7 +368,7 @@ TEST_F(RunControlTest, ALoadWhileRunningEndsTheOldThread) {
     EXPECT_EQ(run().tokenList.tokenCount, 0);
     EXPECT_EQ(control.exitRequest.load(), 0);
     EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
-    recorder.setKeepSteps(true);
+    recorder.setKeepDisplays(true);
     recorder.clear();
     control.startCommand();
     expectFinishedSkipOnes();
@@ -423,7 +423,7 @@ TEST_F(RunControlTest, AnEarlyStopKeepsNeitherStartNorTheListBuildFromHappening)
         load(text);
         control.stopCommand();
         EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
-        recorder.setKeepSteps(true);
+        recorder.setKeepDisplays(true);
         recorder.clear();
         issue(control, first);
         if (first == Command::STEP) {
@@ -520,7 +520,7 @@ TEST_F(RunControlTest, AContinuousRunGoesOnWhateverTheExitRequest) {
     load(kNoMatch);
     recorder.clear();
     int otherModes = 0;
-    recorder.setStepHook([&](const ShownTexts& texts) { otherModes += texts.runMode != RUN_CONTINUOUS; });
+    recorder.setDisplayHook([&](const ShownTexts& texts) { otherModes += texts.runMode != RUN_CONTINUOUS; });
     control.runMode = RUN_CONTINUOUS;
     control.exitRequest = 1;
     EXPECT_EQ(control.runInterpreter(), 0);
@@ -557,7 +557,7 @@ struct SlowPainter : Display {
     std::atomic<uint64_t> askedAt{0};
     std::function<void()> onRequest;
     void repaintSoon() override {
-        askedAt = control->run().lastStep().display;
+        askedAt = control->run().lastDisplay().display;
         ++requests;
         if (onRequest) onRequest();
     }
@@ -595,8 +595,8 @@ TEST(RunControlLoopTest, AStopDuringTheRepaintRequestIsRepaintedAtThePause) {
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(taken[0].runMode, RUN_CONTINUOUS);
     EXPECT_EQ(taken[1].runMode, RUN_PAUSED);
-    EXPECT_EQ(taken[1].step, 1u);
-    EXPECT_EQ(p.control.shownSteps(), 1u);
+    EXPECT_EQ(taken[1].display, 1u);
+    EXPECT_EQ(p.control.shownDisplays(), 1u);
 }
 
 // A paint that has not yet taken the texts of a request keeps later displays from
@@ -612,7 +612,7 @@ TEST(RunControlLoopTest, ADisplayAsksForNoRepaintWhileOneIsPending) {
     EXPECT_TRUE(p.control.repaintPending());
     // The halt hands its texts over even so, with the run mode it leaves.
     const ShownTexts& texts = p.control.takeShownTexts();
-    EXPECT_EQ(texts.step, 85u);
+    EXPECT_EQ(texts.display, 85u);
     EXPECT_EQ(texts.phase, PHASE_HALT);
     EXPECT_EQ(texts.runMode, RUN_STEP);
     EXPECT_FALSE(p.control.repaintPending());
@@ -626,11 +626,11 @@ TEST(RunControlLoopTest, APaintShowsTheDisplayOfItsRequest) {
     headless::loadText(p.control, kForever);
     p.control.stepDelayMs = 1;
     p.control.startCommand();
-    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownSteps() >= 5; }));
+    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownDisplays() >= 5; }));
     EXPECT_EQ(p.painter.requests.load(), 1);
     EXPECT_TRUE(p.control.repaintPending());
     ShownTexts first = p.control.takeShownTexts();
-    EXPECT_EQ(first.step, 1u);
+    EXPECT_EQ(first.display, 1u);
     EXPECT_EQ(first.pos, 1);
     std::string firstImage;
     renderTapeImage(coretest::listFromText(kForever), 1, firstImage);
@@ -639,9 +639,9 @@ TEST(RunControlLoopTest, APaintShowsTheDisplayOfItsRequest) {
     ASSERT_TRUE(coretest::waitUntil([&] { return p.painter.requests.load() == 2; }));
     const uint64_t askedAt = p.painter.askedAt.load();
     EXPECT_GT(askedAt, 1u);
-    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownSteps() >= askedAt + 3; }));
+    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownDisplays() >= askedAt + 3; }));
     EXPECT_EQ(p.painter.requests.load(), 2);
-    EXPECT_EQ(p.control.takeShownTexts().step, askedAt);
+    EXPECT_EQ(p.control.takeShownTexts().display, askedAt);
     coretest::runBounded([&] { p.control.quit(); }, "quit");
 }
 
@@ -653,16 +653,16 @@ TEST(RunControlLoopTest, APauseWhileAPaintIsPendingHandsOverThePausedDisplay) {
     headless::loadText(p.control, kForever);
     p.control.stepDelayMs = 1;
     p.control.startCommand();
-    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownSteps() >= 3; }));
+    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownDisplays() >= 3; }));
     p.control.requestInterpreterExit();
     ASSERT_TRUE(coretest::waitUntil([&] { return !p.control.interpreterThreadAlive(); }));
     EXPECT_EQ(p.painter.requests.load(), 2);
-    EXPECT_EQ(p.painter.askedAt.load(), p.control.run().lastStep().display);
+    EXPECT_EQ(p.painter.askedAt.load(), p.control.run().lastDisplay().display);
     char wide[WIDE_PAGE_SIZE];
     p.control.run().widePage(wide);
     const ShownTexts& texts = p.control.takeShownTexts();
-    EXPECT_GE(texts.step, 3u);
-    EXPECT_EQ(texts.step, p.control.run().lastStep().display);
+    EXPECT_GE(texts.display, 3u);
+    EXPECT_EQ(texts.display, p.control.run().lastDisplay().display);
     EXPECT_STREQ(texts.widePage, wide);
     EXPECT_EQ(texts.runMode, RUN_PAUSED);
 }
@@ -675,7 +675,7 @@ TEST(RunControlLoopTest, APendingPaintSeesTheRunMoveOn) {
     // Writes 1 over 1 for ever: a cycle of 32 displays.
     headless::loadText(p.control, kForever);
     p.control.startCommand();
-    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownSteps() > 100000; },
+    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownDisplays() > 100000; },
                                     std::chrono::seconds(60)));
     std::set<int32_t> positions;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -687,15 +687,15 @@ TEST(RunControlLoopTest, APendingPaintSeesTheRunMoveOn) {
     EXPECT_GE(positions.size(), 8u);
 }
 
-// ShownTexts numbers the displays since the load, shownSteps() all those of the control.
+// ShownTexts numbers the displays since the load, shownDisplays() all those of the control.
 TEST_F(RunControlTest, DisplayNumbersStartAgainAtEachLoad) {
     for (uint64_t round = 1; round <= 2; ++round) {
         load(kNoMatch);
-        EXPECT_EQ(recorder.lastTexts().step, 0u) << round;
+        EXPECT_EQ(recorder.lastTexts().display, 0u) << round;
         control.runMode = RUN_CONTINUOUS;
         EXPECT_EQ(control.runInterpreter(), 0) << round;
-        EXPECT_EQ(recorder.lastTexts().step, 85u) << round;
-        EXPECT_EQ(control.shownSteps(), 85u * round) << round;
+        EXPECT_EQ(recorder.lastTexts().display, 85u) << round;
+        EXPECT_EQ(control.shownDisplays(), 85u * round) << round;
     }
 }
 

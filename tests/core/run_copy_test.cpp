@@ -42,8 +42,8 @@ struct Seen {
 
 Seen seen(const ::Run& run) {
     ShownTexts texts = startupTexts();
-    takeDisplayTexts(run, texts);
-    return Seen{texts.step,      texts.pos,      texts.phase,   texts.stateText,
+    fillDisplayTexts(run, texts);
+    return Seen{texts.display,      texts.pos,      texts.phase,   texts.stateText,
                 texts.valueText, texts.narrowPage, texts.widePage,
                 std::string(run.programText.text, PROGRAM_TEXT_SIZE)};
 }
@@ -150,7 +150,7 @@ TEST(RunCopyTest, RandomMachinesGoOnAlikeFromACopy) {
 TEST(RunCopyTest, ACopyAdvancesAlone) {
     ::Run original;
     load(original, "q0,1,R,q0//q0,1,1");
-    while (original.lastStep().phase != PHASE_MOVE_RIGHT) original.advance();
+    while (original.lastDisplay().phase != PHASE_MOVE_RIGHT) original.advance();
     const Seen before = seen(original);
     ::Run copy(original);
     while (!copy.ended()) copy.advance();
@@ -186,7 +186,7 @@ void expectBatchesEndAlike(const std::string& text, uint64_t limit) {
         for (uint64_t pause : pauses) {
             if (pause > before && pause < want) want = pause;
         }
-        const StepView& step = run.advanceUpTo(size);
+        const DisplayView& step = run.advanceUpTo(size);
         ASSERT_EQ(step.display, want) << "batch of " << size << " after display " << before;
         const Seen now = seen(run);
         ASSERT_TRUE(now == reference[want - 1]) << describe(now) << "\nwanted " << describe(reference[want - 1]);
@@ -226,7 +226,7 @@ TEST(RunCopyTest, TwoRunsSideBySideDoNotDisturbEachOther) {
         ASSERT_TRUE(session.recorder.waitFor([&] { return !session.control.interpreterThreadAlive(); },
                                              std::chrono::seconds(30)));
         const std::vector<Seen> alone = runThrough(texts[i], 100000);
-        const std::vector<headless::ShownStep> shown = session.recorder.steps();
+        const std::vector<headless::ShownDisplay> shown = session.recorder.displays();
         ASSERT_EQ(shown.size(), alone.size()) << i;
         for (std::size_t d = 0; d < shown.size(); ++d) {
             ASSERT_EQ(shown[d].pos, alone[d].pos) << i << " display " << d + 1;

@@ -76,16 +76,16 @@ void advanceTo(Run& run, int32_t pos) {
     do {
         ASSERT_FALSE(run.ended()) << "no display of " << pos;
         run.advance();
-    } while (run.lastStep().pos != pos);
+    } while (run.lastDisplay().pos != pos);
 }
 
 // The kept image of run's last display must be the image rendered afresh, and
 // programText and both pages must follow it.
 void expectShowsItsImage(const Run& run) {
-    const int32_t pos = run.lastStep().pos;
+    const int32_t pos = run.lastDisplay().pos;
     std::string out;
-    StepImage expected = renderTapeImage(run.tokenList, pos, out);
-    StepImage kept = run.image().image();
+    DisplayImage expected = renderTapeImage(run.tokenList, pos, out);
+    DisplayImage kept = run.image().image();
     ASSERT_EQ(std::string(kept.text, kept.length), out) << pos;
     ASSERT_EQ(kept.closeBracketIndex, expected.closeBracketIndex) << pos;
     ASSERT_EQ(programTextOf(run), out.substr(0, PROGRAM_TEXT_SIZE - 1)) << pos;
@@ -122,7 +122,7 @@ TEST(TapeImageTest, ThePagesOfTheCellsBeforeTheStateMachine) {
     TapeImage kept;
     for (const PageCase& c : kPageCases) {
         std::string out;
-        StepImage image = renderTapeImage(list, c.pos, out);
+        DisplayImage image = renderTapeImage(list, c.pos, out);
         EXPECT_EQ(std::string(image.text), c.image) << c.pos;
         EXPECT_EQ(image.length, 50) << c.pos;
         EXPECT_EQ(image.closeBracketIndex, c.closeBracketIndex) << c.pos;
@@ -147,8 +147,8 @@ TEST(TapeImageTest, TheSweepLeavesEachImageInProgramTextAndThePages) {
     for (const PageCase& c : kPageCases) {
         const int32_t sweepPos = c.pos == SENTINEL_POS ? 1 : c.pos;
         advanceTo(run, sweepPos);
-        EXPECT_EQ(run.lastStep().phase, PHASE_HEAD_TO_END) << c.pos;
-        EXPECT_EQ(run.lastStep().display, static_cast<uint64_t>(sweepPos)) << c.pos;
+        EXPECT_EQ(run.lastDisplay().phase, PHASE_HEAD_TO_END) << c.pos;
+        EXPECT_EQ(run.lastDisplay().display, static_cast<uint64_t>(sweepPos)) << c.pos;
         EXPECT_EQ(narrowPageOf(run), c.narrow) << c.pos;
         EXPECT_EQ(widePageOf(run), c.image) << c.pos;
         EXPECT_EQ(programTextOf(run), c.image) << c.pos;
@@ -159,7 +159,7 @@ TEST(TapeImageTest, EveryPositionRendersTheWholeListByteForByte) {
     TokenList list = listOf({"q0", ",", "1\r\n", " ", "\x82\xa0", ",", "B"});
     for (int32_t pos = 1; pos <= 7; ++pos) {
         std::string out;
-        StepImage image = renderTapeImage(list, pos, out);
+        DisplayImage image = renderTapeImage(list, pos, out);
         std::string expected = expectedImage(list, pos);
         EXPECT_EQ(std::string(image.text), expected) << pos;
         EXPECT_EQ(image.length, static_cast<int32_t>(expected.size())) << pos;
@@ -217,7 +217,7 @@ TEST(TapeImageTest, AnImageFarLongerThan999BytesIsPagedWhole) {
     for (int32_t pos : {1, 10, 20}) {
         std::string expected = expectedImage(list, pos);
         std::string out;
-        StepImage image = renderTapeImage(list, pos, out);
+        DisplayImage image = renderTapeImage(list, pos, out);
         ASSERT_EQ(std::string(image.text), expected) << pos;
         int32_t close = static_cast<int32_t>(expected.find(']'));
         EXPECT_EQ(image.closeBracketIndex, close);
@@ -272,8 +272,8 @@ TEST(TapeImageTest, TheKeptImageIsAlwaysTheImageRenderedAfresh) {
             kept.show(list, nodeAt(list, pos));
 
             std::string out;
-            StepImage expected = renderTapeImage(list, pos, out);
-            StepImage image = kept.image();
+            DisplayImage expected = renderTapeImage(list, pos, out);
+            DisplayImage image = kept.image();
             ASSERT_EQ(std::string(image.text, image.length), out);
             ASSERT_EQ(image.closeBracketIndex, expected.closeBracketIndex);
             int32_t start = 0, length = 0;
@@ -322,7 +322,7 @@ TEST(TapeImageTest, EveryDisplayOfARunLeavesItsImageInProgramTextAndThePages) {
         if (::testing::Test::HasFatalFailure()) return;
     }
     EXPECT_GT(longest, PROGRAM_TEXT_SIZE);
-    EXPECT_EQ(run.lastStep().phase, PHASE_HALT);
+    EXPECT_EQ(run.lastDisplay().phase, PHASE_HALT);
     EXPECT_STREQ(run.stateText, "q1");
 }
 

@@ -115,7 +115,7 @@ HWND freshWindow() {
 
 HWND theWindow() { return window; }
 
-uint64_t shownSteps() { return runControl().shownSteps(); }
+uint64_t shownDisplays() { return runControl().shownDisplays(); }
 
 std::string narrowLine() { return paintedTexts().narrowPage; }
 

@@ -73,7 +73,7 @@ HWND theWindow();
 
 // The displays shown by the window's run so far, across loads; safe while its
 // interpreter thread runs.
-uint64_t shownSteps();
+uint64_t shownDisplays();
 
 // Handles the window's messages until condition holds or the deadline passes. One
 // message at a time: while a run goes on, a repaint is always pending.

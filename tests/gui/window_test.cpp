@@ -47,7 +47,7 @@ using gui::makeDrop;
 using gui::narrowLine;
 using gui::pumpFor;
 using gui::pumpUntil;
-using gui::shownSteps;
+using gui::shownDisplays;
 using gui::statusShows;
 using gui::statusText;
 using gui::statusTextW;
@@ -69,7 +69,7 @@ bool runningOnScreen() { return runControl().runMode == RUN_CONTINUOUS && button
 
 // The window has painted display (counted since the load) and shows the pause. The
 // count of displays alone runs ahead of the paint, which may wait for the next frame.
-bool pausedAtDisplay(uint64_t display) { return paintedTexts().step == display && pausedOnScreen(); }
+bool pausedAtDisplay(uint64_t display) { return paintedTexts().display == display && pausedOnScreen(); }
 
 bool menuGrayed(int id) {
     return (GetMenuState(GetMenu(theWindow()), id, MF_BYCOMMAND) & MF_GRAYED) != 0;
@@ -195,7 +195,7 @@ std::string firstBytes(const char* text) { return std::string(text).substr(0, 35
 // A machine paused after its first step, as the window shows it, to check later that
 // nothing of it changed: its thread, its buttons, its lines and its status texts.
 struct PausedMachine {
-    uint64_t steps = shownSteps();
+    uint64_t steps = shownDisplays();
     std::string line = narrowLine();
     std::wstring narration = statusTextW(STATUS_PART_NARRATION);
     std::wstring machine = statusTextW(STATUS_PART_MACHINE);
@@ -204,7 +204,7 @@ struct PausedMachine {
         pumpFor(200);
         EXPECT_TRUE(runControl().interpreterThreadAlive());
         EXPECT_TRUE(pausedOnScreen());
-        EXPECT_EQ(shownSteps(), steps);
+        EXPECT_EQ(shownDisplays(), steps);
         EXPECT_EQ(narrowLine(), line);
         EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), narration);
         EXPECT_EQ(statusTextW(STATUS_PART_MACHINE), machine);
@@ -226,7 +226,7 @@ TEST_F(MainWindow, StartsWithNothingLoaded) {
     HWND w = theWindow();
     ASSERT_NE(w, nullptr);
     // The window's run is a fresh one: nothing loaded, shown or running.
-    EXPECT_EQ(shownSteps(), 0u);
+    EXPECT_EQ(shownDisplays(), 0u);
     EXPECT_FALSE(runControl().interpreterThreadAlive());
     EXPECT_EQ(runControl().threadState.load(), THREAD_NONE);
     EXPECT_EQ(runControl().runMode.load(), RUN_STEP);
@@ -400,9 +400,9 @@ TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
         // The drop has been released.
         EXPECT_EQ(GlobalSize(drop), 0u);
         // The next row's load must be seen as a load.
-        const uint64_t before = shownSteps();
+        const uint64_t before = shownDisplays();
         ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-        ASSERT_TRUE(pumpUntil([&] { return shownSteps() > before && pausedAtDisplay(1); }));
+        ASSERT_TRUE(pumpUntil([&] { return shownDisplays() > before && pausedAtDisplay(1); }));
     }
 }
 
@@ -413,7 +413,7 @@ TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
 TEST_F(MainWindow, AVeryLongDroppedPathIsNamedShortened) {
     std::wstring path = fixtureW(L"テープ.txt", LONG_MACHINE);
     dropAndWaitW(path);
-    const uint64_t steps = shownSteps();
+    const uint64_t steps = shownDisplays();
     struct Row {
         const char* what;
         std::size_t length;
@@ -467,7 +467,7 @@ TEST_F(MainWindow, AVeryLongDroppedPathIsNamedShortened) {
         EXPECT_TRUE(boxOnScreen);
         EXPECT_TRUE(fontShowsText);
         EXPECT_TRUE(chosenPathW() == (row.limitNamed ? chosenBefore : dropped)) << "pathBuffer";
-        EXPECT_EQ(shownSteps(), steps);
+        EXPECT_EQ(shownDisplays(), steps);
         EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
         EXPECT_TRUE(loadedOnScreen());
     }
@@ -652,7 +652,7 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
         << "UI language " << GetUserDefaultUILanguage();
     dropAndWait(fixture("walking", WALKING_MACHINE));
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([] { return shownSteps() > 0 && pausedAtDisplay(1); }));
+    ASSERT_TRUE(pumpUntil([] { return shownDisplays() > 0 && pausedAtDisplay(1); }));
     const PausedMachine before;
     ASSERT_NE(before.narration, TAPE_LOADED.utf16);
 
@@ -736,35 +736,35 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
 TEST_F(MainWindow, StepStartAndStopDriveTheRun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
 
-    uint64_t before = shownSteps();
+    uint64_t before = shownDisplays();
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([&] { return shownSteps() > before && pausedAtDisplay(1); }));
-    EXPECT_EQ(shownSteps(), before + 1);
+    ASSERT_TRUE(pumpUntil([&] { return shownDisplays() > before && pausedAtDisplay(1); }));
+    EXPECT_EQ(shownDisplays(), before + 1);
     // The run is the live thread's to read: its phase is taken from the paint.
     EXPECT_EQ(paintedTexts().phase, PHASE_HEAD_TO_END);
     EXPECT_TRUE(runControl().interpreterThreadAlive());
 
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil(runningOnScreen));
-    uint64_t running = shownSteps();
-    ASSERT_TRUE(pumpUntil([&] { return shownSteps() > running + 2; }));
+    uint64_t running = shownDisplays();
+    ASSERT_TRUE(pumpUntil([&] { return shownDisplays() > running + 2; }));
 
     // Only the low word of the parameter is the command; a notification code is ignored.
     ASSERT_EQ(SendMessageW(theWindow(), WM_COMMAND, MAKEWPARAM(ID_BUTTON_STOP, BN_CLICKED), 0), 0);
     ASSERT_TRUE(pumpUntil(pausedOnScreen));
-    uint64_t paused = shownSteps();
+    uint64_t paused = shownDisplays();
     std::string narration = statusText(STATUS_PART_NARRATION);
     std::wstring wideNarration = statusTextW(STATUS_PART_NARRATION);
     pumpFor(400);
-    EXPECT_EQ(shownSteps(), paused);
+    EXPECT_EQ(shownDisplays(), paused);
     EXPECT_EQ(statusText(STATUS_PART_NARRATION), narration);
     EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), wideNarration);
 
     // A step from the pause shows exactly one more step and pauses again.
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([&] { return shownSteps() > paused && pausedOnScreen(); }));
+    ASSERT_TRUE(pumpUntil([&] { return shownDisplays() > paused && pausedOnScreen(); }));
     pumpFor(300);
-    EXPECT_EQ(shownSteps(), paused + 1);
+    EXPECT_EQ(shownDisplays(), paused + 1);
 }
 
 // At UltraHigh a stop lands at any point of a step, also between the step's repaint
@@ -774,10 +774,10 @@ TEST_F(MainWindow, StopAtUltraHighAlwaysShowsThePause) {
     setSpeed(IDM_SPEED_ULTRAHIGH);
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
-        uint64_t before = shownSteps();
+        uint64_t before = shownDisplays();
         ASSERT_EQ(command(ID_BUTTON_START), 0);
         // Running for real: the paused thread has noticed the start.
-        ASSERT_TRUE(pumpUntil([&] { return runningOnScreen() && shownSteps() > before + 5; }));
+        ASSERT_TRUE(pumpUntil([&] { return runningOnScreen() && shownDisplays() > before + 5; }));
         ASSERT_EQ(command(ID_BUTTON_STOP), 0);
         ASSERT_TRUE(pumpUntil(pausedOnScreen, 5000));
     }
@@ -792,7 +792,7 @@ TEST_F(MainWindow, RunsToTheHalt) {
         return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
                !runControl().interpreterThreadAlive();
     })) << "painted phase " << paintedTexts().phase << " mode " << runControl().runMode.load()
-        << " thread " << runControl().interpreterThreadAlive() << " steps " << shownSteps()
+        << " thread " << runControl().interpreterThreadAlive() << " steps " << shownDisplays()
         << " line " << wideLine() << " halt shown "
         << statusShows(STATUS_PART_NARRATION, HALT).message() << " buttons off "
         << buttonsAre(false, false, false) << " invalid " << GetUpdateRect(theWindow(), nullptr, FALSE);
@@ -810,10 +810,10 @@ TEST_F(MainWindow, HaltInSingleStepWaitsForTheNextStep) {
     // The run is the live thread's to read: the phase is taken from each display's paint.
     for (uint64_t steps = 0; paintedTexts().phase != PHASE_HALT; ++steps) {
         ASSERT_LT(steps, 2000u) << "no halt";
-        uint64_t before = shownSteps();
+        uint64_t before = shownDisplays();
         ASSERT_EQ(command(ID_BUTTON_STEP), 0);
         ASSERT_TRUE(pumpUntil([&] {
-            return shownSteps() > before && paintedTexts().step == steps + 1 &&
+            return shownDisplays() > before && paintedTexts().display == steps + 1 &&
                    runControl().runMode == RUN_PAUSED;
         }));
     }
@@ -841,9 +841,9 @@ TEST_F(MainWindow, LoadDuringARunEndsTheOldRun) {
     EXPECT_FALSE(runControl().interpreterThreadAlive());
     EXPECT_EQ(runControl().threadState.load(), THREAD_NONE);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
-    uint64_t after = shownSteps();
+    uint64_t after = shownDisplays();
     pumpFor(300);
-    EXPECT_EQ(shownSteps(), after);
+    EXPECT_EQ(shownDisplays(), after);
     EXPECT_TRUE(loadedOnScreen());
 }
 
@@ -875,13 +875,13 @@ TEST_F(MainWindow, TheDelayChangesDuringARun) {
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil(runningOnScreen));
     // At 200 ms a step, one second holds at most six steps, however slow the machine.
-    uint64_t slowStart = shownSteps();
+    uint64_t slowStart = shownDisplays();
     pumpFor(1000);
-    EXPECT_LE(shownSteps() - slowStart, 6u);
+    EXPECT_LE(shownDisplays() - slowStart, 6u);
 
     setSpeed(IDM_SPEED_ULTRAHIGH);
-    uint64_t fastStart = shownSteps();
-    EXPECT_TRUE(pumpUntil([&] { return shownSteps() - fastStart > 50; }, 5000));
+    uint64_t fastStart = shownDisplays();
+    EXPECT_TRUE(pumpUntil([&] { return shownDisplays() - fastStart > 50; }, 5000));
 
     ASSERT_EQ(command(ID_BUTTON_STOP), 0);
     ASSERT_TRUE(pumpUntil(pausedOnScreen));
@@ -890,12 +890,12 @@ TEST_F(MainWindow, TheDelayChangesDuringARun) {
 
 TEST_F(MainWindow, UnknownCommandsDoNothing) {
     dropAndWait(fixture("walking", WALKING_MACHINE));
-    uint64_t steps = shownSteps();
+    uint64_t steps = shownDisplays();
     for (int id : {0, 40004, 40009, 126, 2, 65535}) {
         EXPECT_EQ(command(id), 0) << id;
     }
     pumpFor(300);
-    EXPECT_EQ(shownSteps(), steps);
+    EXPECT_EQ(shownDisplays(), steps);
     EXPECT_TRUE(loadedOnScreen());
     EXPECT_EQ(runControl().threadState.load(), THREAD_NONE);
     EXPECT_EQ(statusText(STATUS_PART_SPEED), "speed:Normal");
@@ -942,7 +942,7 @@ TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         dropAndWaitW(row.path);
-        uint64_t steps = shownSteps();
+        uint64_t steps = shownDisplays();
         std::wstring initialName;
         std::wstring filter;
         std::string ansiName;
@@ -981,7 +981,7 @@ TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
         }
         EXPECT_EQ(chosenPathW(), row.path);
         pumpFor(200);
-        EXPECT_EQ(shownSteps(), steps);
+        EXPECT_EQ(shownDisplays(), steps);
         EXPECT_TRUE(loadedOnScreen());
     }
 }
@@ -1033,7 +1033,7 @@ TEST_F(MainWindow, ALongTypedPathInTheDialogChangesNothing) {
     std::wstring path = fixtureW(L"テープ.txt", ENDLESS_MACHINE);
     dropAndWaitW(path);
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([] { return shownSteps() > 0 && pausedAtDisplay(1); }));
+    ASSERT_TRUE(pumpUntil([] { return shownDisplays() > 0 && pausedAtDisplay(1); }));
     const PausedMachine before;
 
     // Folders of Latin and Japanese names under the temporary folder, none of which

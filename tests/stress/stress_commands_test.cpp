@@ -28,10 +28,10 @@ TEST_F(StressLoads, RandomCommandsAroundLoads) {
             watchdog.progress("start");
             bool paused = control.interpreterThreadAlive() && control.runMode.load() == RUN_PAUSED &&
                           control.threadState.load() == THREAD_BUILT;
-            uint64_t before = control.shownSteps();
+            uint64_t before = control.shownDisplays();
             control.startCommand();
             if (paused) {
-                ASSERT_TRUE(window.waitFor([&] { return control.shownSteps() != before || !control.interpreterThreadAlive(); },
+                ASSERT_TRUE(window.waitFor([&] { return control.shownDisplays() != before || !control.interpreterThreadAlive(); },
                                            10s))
                     << "a paused run ignored start";
             }
@@ -48,8 +48,8 @@ TEST_F(StressLoads, RandomCommandsAroundLoads) {
             maxDelay = std::max(maxDelay, delay);
         } else if (op < 70) {
             watchdog.progress("wait for displays");
-            uint64_t target = control.shownSteps() + 1 + random() % 20;
-            window.waitFor([&] { return control.shownSteps() >= target ||
+            uint64_t target = control.shownDisplays() + 1 + random() % 20;
+            window.waitFor([&] { return control.shownDisplays() >= target ||
                                         control.runMode.load() != RUN_CONTINUOUS || !control.interpreterThreadAlive(); },
                            2s);
         } else if (op < 73) {

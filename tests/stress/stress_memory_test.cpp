@@ -37,7 +37,7 @@ TEST_F(StressLoads, LoadsKeepMemoryFlat) {
         } else if (situation < 60) {
             watchdog.progress("load while paused");
             control.stepCommand();
-            ASSERT_TRUE(window.waitFor([&] { return control.runMode.load() == RUN_PAUSED && control.shownSteps() > 0; }, 10s));
+            ASSERT_TRUE(window.waitFor([&] { return control.runMode.load() == RUN_PAUSED && control.shownDisplays() > 0; }, 10s));
         } else if (situation < 70) {
             watchdog.progress("load with a step pending");
             control.stepCommand();

@@ -60,7 +60,7 @@ inline int stressRounds(int full) {
 
 // The window: counts the displays and lets the test wait for a condition.
 struct Window : headless::Recorder {
-    Window() { setKeepSteps(false); }
+    Window() { setKeepDisplays(false); }
 };
 
 // A run control shown by such a window.

@@ -96,13 +96,13 @@ void useList(Run& run, const TokenList& list) {
     run.tokenList = list;
 }
 
-std::vector<ShownStep> advanceToEnd(Run& run, size_t limit) {
-    std::vector<ShownStep> shown;
+std::vector<ShownDisplay> advanceToEnd(Run& run, size_t limit) {
+    std::vector<ShownDisplay> shown;
     ShownTexts texts = startupTexts();
     while (!run.ended() && shown.size() < limit) {
         run.advance();
-        takeDisplayTexts(run, texts);
-        shown.push_back(ShownStep{texts.phase, texts.pos, texts.stateText, texts.valueText});
+        fillDisplayTexts(run, texts);
+        shown.push_back(ShownDisplay{texts.phase, texts.pos, texts.stateText, texts.valueText});
     }
     return shown;
 }
@@ -143,14 +143,14 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 Expected& Expected::range(int32_t phaseCode, int32_t from, int32_t to) {
     int32_t stride = from <= to ? 1 : -1;
     for (int32_t p = from;; p += stride) {
-        seq_.push_back(ShownStep{phaseCode, p, {}, {}});
+        seq_.push_back(ShownDisplay{phaseCode, p, {}, {}});
         if (p == to) break;
     }
     return *this;
 }
 
 Expected& Expected::at(int32_t phaseCode, std::initializer_list<int32_t> positions) {
-    for (int32_t p : positions) seq_.push_back(ShownStep{phaseCode, p, {}, {}});
+    for (int32_t p : positions) seq_.push_back(ShownDisplay{phaseCode, p, {}, {}});
     return *this;
 }
 
@@ -229,9 +229,9 @@ Expected& Expected::write(int32_t h) {
 
 Expected& Expected::halt(int32_t p) { return at(PHASE_HALT, {p}); }
 
-std::string describe(const std::vector<ShownStep>& displays) {
+std::string describe(const std::vector<ShownDisplay>& displays) {
     std::ostringstream out;
-    for (const ShownStep& d : displays) out << '(' << d.phase << ' ' << d.pos << ')';
+    for (const ShownDisplay& d : displays) out << '(' << d.phase << ' ' << d.pos << ')';
     return out.str();
 }
 

@@ -20,7 +20,7 @@
 namespace coretest {
 
 using headless::Recorder;
-using headless::ShownStep;
+using headless::ShownDisplay;
 
 // The path of a file under tests/core/fixtures.
 std::string fixturePath(const std::string& name);
@@ -67,7 +67,7 @@ void useList(Run& run, const TokenList& list);
 
 // Advances run until it ends or limit displays were shown, and records every display
 // with the texts a paint would take from it.
-std::vector<ShownStep> advanceToEnd(Run& run,
+std::vector<ShownDisplay> advanceToEnd(Run& run,
                                     size_t limit = std::numeric_limits<size_t>::max());
 
 // The pages and texts of the last paint the recorder took.
@@ -108,13 +108,13 @@ public:
     Expected& write(int32_t h);
     Expected& halt(int32_t p);
 
-    const std::vector<ShownStep>& displays() const { return seq_; }
+    const std::vector<ShownDisplay>& displays() const { return seq_; }
 
 private:
-    std::vector<ShownStep> seq_;
+    std::vector<ShownDisplay> seq_;
 };
 
 // "(phase pos) (phase pos) ..." for failure messages and whole-sequence comparison.
-std::string describe(const std::vector<ShownStep>& displays);
+std::string describe(const std::vector<ShownDisplay>& displays);
 
 }  // namespace coretest
