@@ -19,6 +19,7 @@
 #include "interpreter/run_control.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void printLatencies(const char* what, std::vector<double> ms) {
     std::fflush(stdout);
 }
 
-uint64_t shownDisplays() { return runControl().shownDisplays(); }
+uint64_t shownDisplays() { return Peer::shownDisplays(runControl()); }
 
 // A never-halting run that is paused past its fixed pause: the window has painted a
 // walk back to the start, which comes after it (the run itself is the thread's).
@@ -118,7 +119,7 @@ void pausedReactions(const std::wstring& path) {
         while (shownDisplays() == from) {
         }
         step.push_back(msSince(begin));
-        pumpUntil([] { return runControl().runMode.load() == RUN_PAUSED; }, 1);
+        pumpUntil([] { return Peer::runMode(runControl()) == RUN_PAUSED; }, 1);
 
         from = shownDisplays();
         begin = Clock::now();

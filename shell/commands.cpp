@@ -1,7 +1,10 @@
-// The command table of the menu and the buttons, and the speed settings.
+// The command table of the menu and the buttons, and the speed settings: each menu item
+// names one of the player's speeds, which hold the status text and the delay.
 #include <windows.h>
 
 #include <commctrl.h>
+
+#include <string>
 
 #include "interpreter/run_control.h"
 #include "shell/resource_ids.h"
@@ -9,10 +12,10 @@
 #include "shell/version.h"
 
 const SpeedSetting speedSettings[SPEED_SETTING_COUNT] = {
-    {IDM_SPEED_ULTRAHIGH, L"speed:UltraHigh", 0},
-    {IDM_SPEED_HIGH, L"speed:High", 50},
-    {IDM_SPEED_NORMAL, L"speed:Normal", 100},
-    {IDM_SPEED_LOW, L"speed:Low", 200},
+    {IDM_SPEED_ULTRAHIGH, Speed::ULTRA_HIGH},
+    {IDM_SPEED_HIGH, Speed::HIGH},
+    {IDM_SPEED_NORMAL, Speed::NORMAL},
+    {IDM_SPEED_LOW, Speed::LOW},
 };
 
 const SpeedSetting* findSpeedSetting(int command) {
@@ -28,9 +31,9 @@ void applySpeed(HWND window, const SpeedSetting& setting) {
         EnableMenuItem(menu, row.command,
                        MF_BYCOMMAND | (row.command == setting.command ? MF_GRAYED : MF_ENABLED));
     }
-    SendMessageW(mainControls().statusBar, SB_SETTEXTW, STATUS_PART_SPEED,
-                 reinterpret_cast<LPARAM>(setting.statusText));
-    runControl().stepDelayMs = setting.delayMs;
+    const std::wstring text = wideFromCp932(speedRow(setting.speed).statusText);
+    SendMessageW(mainControls().statusBar, SB_SETTEXTW, STATUS_PART_SPEED, reinterpret_cast<LPARAM>(text.c_str()));
+    runControl().setSpeed(setting.speed);
 }
 
 namespace {

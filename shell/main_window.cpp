@@ -86,7 +86,7 @@ LRESULT onCreate(HWND window, WPARAM wParam, LPARAM lParam) {
     createFonts();
     createButtons(window, reinterpret_cast<const CREATESTRUCTW*>(lParam)->hInstance);
     createStatusBar(window);
-    // The program starts at Normal, whose delay is the initial stepDelayMs.
+    // The program starts at Normal, the player's initial speed.
     applySpeed(window, *findSpeedSetting(IDM_SPEED_NORMAL));
     return DefWindowProcW(window, WM_CREATE, wParam, lParam);
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "interpreter/narration.h"
-#include "interpreter/run_mode.h"
+#include "interpreter/player.h"
 #include "shell/layout.h"
 #include "shell/shell.h"
 

@@ -133,11 +133,10 @@ bool typedPathFitsDialog(const wchar_t* typed, std::size_t folderChars);
 // been read.
 void loadFileAt(HWND window, const wchar_t* path, HDROP drop = nullptr);
 
-// One row of the speed menu.
+// One row of the speed menu: its command and the player's speed it sets.
 struct SpeedSetting {
     int command;
-    const wchar_t* statusText;
-    int32_t delayMs;
+    Speed speed;
 };
 constexpr int SPEED_SETTING_COUNT = 4;
 extern const SpeedSetting speedSettings[SPEED_SETTING_COUNT];

@@ -16,6 +16,7 @@
 #include "headless/scratch_dir.h"
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace gui {
 
@@ -115,7 +116,7 @@ HWND freshWindow() {
 
 HWND theWindow() { return window; }
 
-uint64_t shownDisplays() { return runControl().shownDisplays(); }
+uint64_t shownDisplays() { return Peer::shownDisplays(runControl()); }
 
 std::string narrowLine() { return paintedTexts().narrowPage; }
 

@@ -24,6 +24,7 @@
 #include "shell/resource_ids.h"
 #include "shell/shell.h"
 #include "gui_support.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ const char WALKING_MACHINE[] = "q0,1,R,q0//q0,1,1";
 const char ONE_WRITE_MACHINE[] = "q0,1,1,q1//q0,1";
 const char ENDLESS_MACHINE[] = "q0,1,1,q0//q0,1";
 
-bool pausedOnScreen() { return runControl().runMode == RUN_PAUSED && buttonsAre(true, false, true); }
-bool runningOnScreen() { return runControl().runMode == RUN_CONTINUOUS && buttonsAre(false, true, false); }
+bool pausedOnScreen() { return Peer::runMode(runControl()) == RUN_PAUSED && buttonsAre(true, false, true); }
+bool runningOnScreen() { return Peer::runMode(runControl()) == RUN_CONTINUOUS && buttonsAre(false, true, false); }
 
 // The window has painted display (counted since the load) and shows the pause. The
 // count of displays alone runs ahead of the paint, which may wait for the next frame.
@@ -228,8 +229,8 @@ TEST_F(MainWindow, StartsWithNothingLoaded) {
     // The window's run is a fresh one: nothing loaded, shown or running.
     EXPECT_EQ(shownDisplays(), 0u);
     EXPECT_FALSE(runControl().interpreterThreadAlive());
-    EXPECT_EQ(runControl().threadState.load(), THREAD_NONE);
-    EXPECT_EQ(runControl().runMode.load(), RUN_STEP);
+    EXPECT_EQ(Peer::threadState(runControl()), THREAD_NONE);
+    EXPECT_EQ(Peer::runMode(runControl()), RUN_STEP);
     EXPECT_EQ(runControl().run().phase, PHASE_NO_INPUT);
     EXPECT_EQ(FindWindowA("tapewright", "tapewright"), w);
     EXPECT_EQ(FindWindowW(L"tapewright", L"tapewright"), w);
@@ -249,7 +250,7 @@ TEST_F(MainWindow, StartsWithNothingLoaded) {
     EXPECT_FALSE(menuGrayed(IDM_SPEED_HIGH));
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
     EXPECT_FALSE(menuGrayed(IDM_SPEED_LOW));
-    EXPECT_EQ(runControl().stepDelayMs.load(), 100);
+    EXPECT_EQ(Peer::stepDelayMs(runControl()), 100);
 }
 
 TEST_F(MainWindow, HasTheLayoutMenuAndStatusParts) {
@@ -393,8 +394,8 @@ TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
             EXPECT_EQ(chosenPath(), gui::narrowFromWide(row.first));
         }
         EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
-        EXPECT_EQ(runControl().runMode.load(), RUN_PAUSED);
-        EXPECT_EQ(runControl().threadState.load(), THREAD_NONE);
+        EXPECT_EQ(Peer::runMode(runControl()), RUN_PAUSED);
+        EXPECT_EQ(Peer::threadState(runControl()), THREAD_NONE);
         ASSERT_FALSE(runControl().interpreterThreadAlive());
         EXPECT_EQ(runControl().run().phase, PHASE_TAPE_LOADED);
         // The drop has been released.
@@ -791,13 +792,13 @@ TEST_F(MainWindow, RunsToTheHalt) {
     ASSERT_TRUE(pumpUntil([] {
         return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
                !runControl().interpreterThreadAlive();
-    })) << "painted phase " << paintedTexts().phase << " mode " << runControl().runMode.load()
+    })) << "painted phase " << paintedTexts().phase << " mode " << Peer::runMode(runControl())
         << " thread " << runControl().interpreterThreadAlive() << " steps " << shownDisplays()
         << " line " << wideLine() << " halt shown "
         << statusShows(STATUS_PART_NARRATION, HALT).message() << " buttons off "
         << buttonsAre(false, false, false) << " invalid " << GetUpdateRect(theWindow(), nullptr, FALSE);
-    EXPECT_EQ(runControl().runMode.load(), RUN_STEP);
-    EXPECT_EQ(runControl().threadState.load(), THREAD_BUILT);
+    EXPECT_EQ(Peer::runMode(runControl()), RUN_STEP);
+    EXPECT_EQ(Peer::threadState(runControl()), THREAD_BUILT);
     EXPECT_EQ(runControl().run().phase, PHASE_HALT);
     // The lines show the last step, with the halted token in brackets.
     EXPECT_NE(wideLine().find(']'), std::string::npos);
@@ -814,7 +815,7 @@ TEST_F(MainWindow, HaltInSingleStepWaitsForTheNextStep) {
         ASSERT_EQ(command(ID_BUTTON_STEP), 0);
         ASSERT_TRUE(pumpUntil([&] {
             return shownDisplays() > before && paintedTexts().display == steps + 1 &&
-                   runControl().runMode == RUN_PAUSED;
+                   Peer::runMode(runControl()) == RUN_PAUSED;
         }));
     }
     ASSERT_TRUE(pumpUntil([] { return statusShows(STATUS_PART_NARRATION, HALT) && pausedOnScreen(); }));
@@ -839,7 +840,7 @@ TEST_F(MainWindow, LoadDuringARunEndsTheOldRun) {
     gui::postDrop({next});
     ASSERT_TRUE(pumpUntil([&] { return chosenPath() == next && loadedOnScreen(); }));
     EXPECT_FALSE(runControl().interpreterThreadAlive());
-    EXPECT_EQ(runControl().threadState.load(), THREAD_NONE);
+    EXPECT_EQ(Peer::threadState(runControl()), THREAD_NONE);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
     uint64_t after = shownDisplays();
     pumpFor(300);
@@ -865,7 +866,7 @@ TEST_F(MainWindow, SpeedCommandsGrayTheirItemAndSetTheDelay) {
             EXPECT_EQ(menuGrayed(other.command), other.command == row.command) << other.command;
         EXPECT_EQ(statusText(STATUS_PART_SPEED), row.text);
         EXPECT_EQ(statusTextW(STATUS_PART_SPEED), row.wide);
-        EXPECT_EQ(runControl().stepDelayMs.load(), row.delay);
+        EXPECT_EQ(Peer::stepDelayMs(runControl()), row.delay);
     }
 }
 
@@ -897,10 +898,10 @@ TEST_F(MainWindow, UnknownCommandsDoNothing) {
     pumpFor(300);
     EXPECT_EQ(shownDisplays(), steps);
     EXPECT_TRUE(loadedOnScreen());
-    EXPECT_EQ(runControl().threadState.load(), THREAD_NONE);
+    EXPECT_EQ(Peer::threadState(runControl()), THREAD_NONE);
     EXPECT_EQ(statusText(STATUS_PART_SPEED), "speed:Normal");
     EXPECT_EQ(statusTextW(STATUS_PART_SPEED), L"speed:Normal");
-    EXPECT_EQ(runControl().stepDelayMs.load(), 100);
+    EXPECT_EQ(Peer::stepDelayMs(runControl()), 100);
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
 }
 
