@@ -69,23 +69,17 @@ struct Driven {
 };
 
 TEST(PlayerSpeedsTest, EachSpeedHasItsNameStatusTextAndDelay) {
-    struct Row {
-        Speed speed;
-        const char* name;
-        const char* text;
-        int32_t delay;
-    };
-    const Row rows[] = {{Speed::ULTRA_HIGH, "UltraHigh", "speed:UltraHigh", 0},
-                        {Speed::HIGH, "High", "speed:High", 50},
-                        {Speed::NORMAL, "Normal", "speed:Normal", 100},
-                        {Speed::LOW, "Low", "speed:Low", 200}};
+    const SpeedRow expected[] = {{Speed::ULTRA_HIGH, "UltraHigh", "speed:UltraHigh", 0},
+                                 {Speed::HIGH, "High", "speed:High", 50},
+                                 {Speed::NORMAL, "Normal", "speed:Normal", 100},
+                                 {Speed::LOW, "Low", "speed:Low", 200}};
     Player player;
     EXPECT_EQ(player.speed(), Speed::NORMAL) << "a player starts at Normal";
     EXPECT_EQ(player.delayMs(), 100);
-    for (const Row& row : rows) {
+    for (const SpeedRow& row : expected) {
         player.setSpeed(row.speed);
-        EXPECT_STREQ(player.speedText(), row.text);
-        EXPECT_EQ(player.delayMs(), row.delay);
+        EXPECT_STREQ(player.speedText(), row.statusText);
+        EXPECT_EQ(player.delayMs(), row.delayMs);
         ASSERT_NE(findSpeed(row.name), nullptr) << row.name;
         EXPECT_EQ(findSpeed(row.name)->speed, row.speed);
     }
