@@ -7,8 +7,9 @@
 
 #include "machine/program_text.h"
 #include "platform/platform.h"
+#include "tools/check_report.h"
 #include "tools/html_page.h"
-#include "tools/machine_check.h"
+#include "tools/language.h"
 #include "tools/trace_output.h"
 #include "tools/trace_run.h"
 
@@ -19,7 +20,8 @@ const char USAGE[] =
     "       tapewright-trace --html [-o OUT] FILE\n"
     "       tapewright-trace --tokens [--utf8] [-o OUT] FILE\n"
     "       tapewright-trace --configs [--utf8] [--max-displays N] [-o OUT] FILE\n"
-    "       tapewright-trace --check [-o OUT] FILE\n";
+    "       tapewright-trace --check [--lang ja|en] [-o OUT] FILE\n"
+    "       tapewright-trace --help\n";
 
 int usageError(const char* why) {
     std::fprintf(stderr, "tapewright-trace: %s\n%s", why, USAGE);
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     bool countGiven = false;
     const char* path = nullptr;
     const char* outPath = nullptr;
+    Language language = languageOfEnvironment();
 
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -80,6 +83,12 @@ int main(int argc, char** argv) {
                 return usageError("--max-displays needs a whole number from 1 to 18446744073709551615");
             }
             countGiven = true;
+            ++i;
+        } else if (std::strcmp(arg, "--help") == 0) {
+            std::printf("%s\n%s", USAGE, LANGUAGE_HELP);
+            return 0;
+        } else if (std::strcmp(arg, "--lang") == 0) {
+            if (i + 1 >= argc || !languageOfCode(argv[i + 1], &language)) return usageError("--lang takes ja or en");
             ++i;
         } else if (std::strcmp(arg, "-o") == 0) {
             if (i + 1 >= argc || outPath != nullptr) return usageError("-o needs one OUT file");
@@ -134,7 +143,7 @@ int main(int argc, char** argv) {
     switch (mode) {
         case MODE_RUN: status = traceRun(file.bytes, run); break;
         case MODE_TOKENS: status = printTokens(file.bytes, run.utf8); break;
-        case MODE_CHECK: status = checkMachine(path, file.bytes, file.size); break;
+        case MODE_CHECK: status = checkMachine(path, file.bytes, file.size, language); break;
         case MODE_HTML: status = writeBrowserPage(file.bytes, path); break;
         case MODE_CONFIGS: status = printConfigurations(file.bytes, run.maxDisplays, run.utf8); break;
     }
