@@ -121,8 +121,10 @@ bool Output::open(const char* target, int& error) {
 }
 
 bool Output::State::beginReplacing(const std::wstring& path, int& error) {
-    // Beside the target, so that the move stays on its volume.
-    HANDLE made = createNew(path, GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, temporary, error);
+    // Beside the target, so that the move stays on its volume; open for deletion, so that
+    // it is removed through its handle even when its folder was moved meanwhile.
+    HANDLE made = createNew(path, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_ATTRIBUTE_NORMAL,
+                            temporary, error);
     if (made == INVALID_HANDLE_VALUE) return false;
     way = OutputWay::REPLACE;
     file = made;
@@ -176,17 +178,20 @@ bool Output::finish(bool complete, int& error) {
 }
 
 bool Output::State::finishReplacing(bool complete, int& error) {
-    // On disk before it takes the target's name; closed first, as an open file cannot be
-    // moved on Windows.
+    // On disk before it takes the target's name. The handle stays open (it lets the
+    // move happen), so that a move that fails still finds the file to delete.
     bool ok = !complete || FlushFileBuffers(file) != 0;
     if (!ok) error = lastError();
-    CloseHandle(file);
     if (ok && complete &&
         !MoveFileExW(temporary.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = lastError();
         ok = false;
     }
-    if (!ok || !complete) DeleteFileW(temporary.c_str());
+    if (!ok || !complete) {
+        FILE_DISPOSITION_INFO gone = {TRUE};
+        SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
+    }
+    CloseHandle(file);
     return ok;
 }
 

@@ -124,6 +124,11 @@ elseif(CASE STREQUAL "output_folder_moved" OR CASE STREQUAL "output_folder_remov
   endif()
   if(CASE STREQUAL "output_folder_moved")
     unchanged("${scratch}/moved/out.txt" "old\n")
+    # Under Wine a handle no longer finds its file once the host moved the folder (on
+    # Windows itself the folder of an open file cannot be moved), so this is native.
+    if(NOT EMULATOR)
+      only_files("${scratch}/moved" out.txt)
+    endif()
   endif()
 elseif(CASE STREQUAL "page_found")
   # The tool copied away from its build finds the page through --page, through
@@ -151,6 +156,25 @@ elseif(CASE STREQUAL "page_found")
   endforeach()
   if(EXISTS "${scratch}/none.html")
     string(APPEND failures "a run without a page made its OUT\n")
+  endif()
+elseif(CASE STREQUAL "help_and_version")
+  # On stdout with status 0: the usage names every mode and option, the page's variable
+  # and what -o does with the kinds of OUT; the version is the project's.
+  execute_process(COMMAND ${emulator} ${TOOL} --help TIMEOUT 60 RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  foreach(word --pages --status --utf8 --max-displays --tokens --configs --check --html --page -o --help --version
+          TAPEWRIGHT_PAGE "hard links" "symbolic link" "a device or a FIFO" "refused" SIGINT)
+    string(FIND "${out}" "${word}" at)
+    if(at LESS 0)
+      string(APPEND failures "--help does not name ${word}\n")
+    endif()
+  endforeach()
+  if(NOT status EQUAL 0 OR NOT "${err}" STREQUAL "")
+    string(APPEND failures "--help: status ${status}, stderr ${err}\n")
+  endif()
+  execute_process(COMMAND ${emulator} ${TOOL} --version TIMEOUT 60 RESULT_VARIABLE status OUTPUT_VARIABLE out)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "^tapewright-trace [0-9]+\\.[0-9]+\r?\n$")
+    string(APPEND failures "--version: status ${status}, stdout ${out}\n")
   endif()
 elseif(CASE STREQUAL "count_range")
   foreach(count 0 18446744073709551616 99999999999999999999 -1 1e3)
