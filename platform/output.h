@@ -52,14 +52,24 @@ public:
     // the way IN_PLACE may hold part of the output only when intoTarget() says so.
     bool finish(bool complete, int& error);
 
-    OutputWay way() const;
+    OutputWay way() const { return way_; }
     // Whether a failed finish had begun writing into an IN_PLACE target.
     bool intoTarget() const;
 
     struct State;  // each implementation's own
 
 private:
+    // Each implementation's own steps; output.cpp holds what they share.
+    bool writeNow(const char* data, std::size_t size, int& error);
+    bool closeDirect(int& error);
+    bool finishReplacing(bool complete, int& error);
+    bool finishInPlace(bool complete, int& error);
+
     std::unique_ptr<State> state_;
+    OutputWay way_ = OutputWay::STDOUT;
+    bool failed_ = false;
+    int writeError_ = 0;
+    bool finished_ = false;
 };
 
 }  // namespace platform

@@ -124,7 +124,6 @@ bool sameFolder(const std::string& folderPath, int folder) {
 }  // namespace
 
 struct Output::State {
-    OutputWay way = OutputWay::STDOUT;
     int fd = STDOUT_FILENO;  // where the writes go
     int target = -1;         // IN_PLACE: the target itself
     std::string folderPath;  // REPLACE: the folder of the target and the temporary file
@@ -133,9 +132,6 @@ struct Output::State {
     struct sigaction previousPipe;
     struct sigaction previous[SIGNAL_COUNT];
     bool handling = false;  // the ending signals go to removeTemporaryAndEnd
-    bool failed = false;
-    int writeError = 0;
-    bool finished = false;
     bool intoTarget = false;
 
     // REPLACE: makes the temporary file beside the target at path and records it for
@@ -164,11 +160,9 @@ Output::Output() : state_(new State) {
 
 Output::~Output() {
     int error = 0;
-    if (!state_->finished) finish(false, error);
+    if (!finished_) finish(false, error);
     sigaction(SIGPIPE, &state_->previousPipe, nullptr);
 }
-
-OutputWay Output::way() const { return state_->way; }
 
 bool Output::intoTarget() const { return state_->intoTarget; }
 
@@ -182,7 +176,9 @@ bool Output::open(const char* target, int& error) {
             error = errno;
             return false;
         }
-        return s.beginReplacing(path, nullptr, error);
+        if (!s.beginReplacing(path, nullptr, error)) return false;
+        way_ = OutputWay::REPLACE;
+        return true;
     }
     if (S_ISDIR(info.st_mode)) {
         error = EISDIR;
@@ -196,15 +192,18 @@ bool Output::open(const char* target, int& error) {
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        s.way = OutputWay::DIRECT;
+        way_ = OutputWay::DIRECT;
         s.fd = fd;
         return true;
     }
     if (info.st_nlink == 1 && s.beginReplacing(path, &info, error)) {
         close(fd);
+        way_ = OutputWay::REPLACE;
         return true;
     }
-    return s.beginInPlace(fd, path, error);
+    if (!s.beginInPlace(fd, path, error)) return false;
+    way_ = OutputWay::IN_PLACE;
+    return true;
 }
 
 bool Output::State::beginReplacing(const std::string& path, const struct stat* existing, int& error) {
@@ -241,7 +240,6 @@ bool Output::State::beginReplacing(const std::string& path, const struct stat* e
         dropTemporary();
         return false;
     }
-    way = OutputWay::REPLACE;
     return true;
 }
 
@@ -266,7 +264,6 @@ bool Output::State::beginInPlace(int targetFd, const std::string& path, int& err
         fd = mkostemp(&pattern[0], O_CLOEXEC);
         if (fd < 0) continue;
         unlink(pattern.c_str());
-        way = OutputWay::IN_PLACE;
         target = targetFd;
         return true;
     }
@@ -297,30 +294,19 @@ void Output::State::restoreSignals() {
     handling = false;
 }
 
-bool Output::write(const char* data, std::size_t size, int& error) {
-    State& s = *state_;
-    if (!s.failed && !writeAll(s.fd, data, size, s.writeError)) s.failed = true;
-    if (s.failed) error = s.writeError;
-    return !s.failed;
+bool Output::writeNow(const char* data, std::size_t size, int& error) {
+    return writeAll(state_->fd, data, size, error);
 }
 
-bool Output::finish(bool complete, int& error) {
-    State& s = *state_;
-    s.finished = true;
-    complete = complete && !s.failed;
-    bool ok = true;
-    switch (s.way) {
-        case OutputWay::STDOUT: break;
-        case OutputWay::DIRECT:
-            ok = close(s.fd) == 0;
-            if (!ok) error = errno;
-            break;
-        case OutputWay::REPLACE: ok = s.finishReplacing(complete, error); break;
-        case OutputWay::IN_PLACE: ok = s.finishInPlace(complete, error); break;
-    }
-    if (s.failed) error = s.writeError;
-    return ok && !s.failed;
+bool Output::closeDirect(int& error) {
+    if (close(state_->fd) == 0) return true;
+    error = errno;
+    return false;
 }
+
+bool Output::finishReplacing(bool complete, int& error) { return state_->finishReplacing(complete, error); }
+
+bool Output::finishInPlace(bool complete, int& error) { return state_->finishInPlace(complete, error); }
 
 bool Output::State::finishReplacing(bool complete, int& error) {
     if (!complete) {

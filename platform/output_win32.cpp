@@ -58,14 +58,10 @@ HANDLE createNew(const std::wstring& stem, DWORD access, DWORD share, DWORD flag
 }  // namespace
 
 struct Output::State {
-    OutputWay way = OutputWay::STDOUT;
     HANDLE file = GetStdHandle(STD_OUTPUT_HANDLE);  // where the writes go
     HANDLE target = INVALID_HANDLE_VALUE;           // IN_PLACE: the target itself
     std::wstring targetPath;                        // REPLACE
     std::wstring temporary;                         // REPLACE: the file beside it
-    bool failed = false;
-    int writeError = 0;
-    bool finished = false;
     bool intoTarget = false;
 
     // REPLACE: a new temporary file beside path; false when none can be made there.
@@ -81,10 +77,8 @@ Output::Output() : state_(new State) {}
 
 Output::~Output() {
     int error = 0;
-    if (!state_->finished) finish(false, error);
+    if (!finished_) finish(false, error);
 }
-
-OutputWay Output::way() const { return state_->way; }
 
 bool Output::intoTarget() const { return state_->intoTarget; }
 
@@ -102,11 +96,13 @@ bool Output::open(const char* target, int& error) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
         error = lastError();
-        return error == static_cast<int>(ERROR_FILE_NOT_FOUND) && s.beginReplacing(path, error);
+        if (error != static_cast<int>(ERROR_FILE_NOT_FOUND) || !s.beginReplacing(path, error)) return false;
+        way_ = OutputWay::REPLACE;
+        return true;
     }
     // NUL, a device, a pipe: written as it comes.
     if (GetFileType(existing) != FILE_TYPE_DISK) {
-        s.way = OutputWay::DIRECT;
+        way_ = OutputWay::DIRECT;
         s.file = existing;
         return true;
     }
@@ -115,9 +111,12 @@ bool Output::open(const char* target, int& error) {
     const std::wstring final = finalPath(existing, path);
     if (oneLink && s.beginReplacing(final, error)) {
         CloseHandle(existing);
+        way_ = OutputWay::REPLACE;
         return true;
     }
-    return s.beginInPlace(existing, final, error);
+    if (!s.beginInPlace(existing, final, error)) return false;
+    way_ = OutputWay::IN_PLACE;
+    return true;
 }
 
 bool Output::State::beginReplacing(const std::wstring& path, int& error) {
@@ -126,7 +125,6 @@ bool Output::State::beginReplacing(const std::wstring& path, int& error) {
     HANDLE made = createNew(path, GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_ATTRIBUTE_NORMAL,
                             temporary, error);
     if (made == INVALID_HANDLE_VALUE) return false;
-    way = OutputWay::REPLACE;
     file = made;
     targetPath = path;
     return true;
@@ -143,7 +141,6 @@ bool Output::State::beginInPlace(HANDLE existing, const std::wstring& path, int&
     for (const std::wstring& stem : stems) {
         HANDLE made = createNew(stem, GENERIC_READ | GENERIC_WRITE | DELETE, 0, flags, name, error);
         if (made == INVALID_HANDLE_VALUE) continue;
-        way = OutputWay::IN_PLACE;
         file = made;
         target = existing;
         return true;
@@ -152,30 +149,19 @@ bool Output::State::beginInPlace(HANDLE existing, const std::wstring& path, int&
     return false;
 }
 
-bool Output::write(const char* data, std::size_t size, int& error) {
-    State& s = *state_;
-    if (!s.failed && !writeAll(s.file, data, size, s.writeError)) s.failed = true;
-    if (s.failed) error = s.writeError;
-    return !s.failed;
+bool Output::writeNow(const char* data, std::size_t size, int& error) {
+    return writeAll(state_->file, data, size, error);
 }
 
-bool Output::finish(bool complete, int& error) {
-    State& s = *state_;
-    s.finished = true;
-    complete = complete && !s.failed;
-    bool ok = true;
-    switch (s.way) {
-        case OutputWay::STDOUT: break;
-        case OutputWay::DIRECT:
-            ok = CloseHandle(s.file) != 0;
-            if (!ok) error = lastError();
-            break;
-        case OutputWay::REPLACE: ok = s.finishReplacing(complete, error); break;
-        case OutputWay::IN_PLACE: ok = s.finishInPlace(complete, error); break;
-    }
-    if (s.failed) error = s.writeError;
-    return ok && !s.failed;
+bool Output::closeDirect(int& error) {
+    if (CloseHandle(state_->file)) return true;
+    error = lastError();
+    return false;
 }
+
+bool Output::finishReplacing(bool complete, int& error) { return state_->finishReplacing(complete, error); }
+
+bool Output::finishInPlace(bool complete, int& error) { return state_->finishInPlace(complete, error); }
 
 bool Output::State::finishReplacing(bool complete, int& error) {
     // On disk before it takes the target's name. The handle stays open (it lets the
