@@ -339,6 +339,8 @@ bool Output::State::finishReplacing(bool complete, int& error) {
 }
 
 bool Output::State::finishInPlace(bool complete, int& error) {
+    // An ending signal waits until the target holds the whole output.
+    SignalsHeld held;
     const bool ok = !complete || copyIntoTarget(error);
     close(fd);
     if (close(target) != 0 && ok) {
