@@ -4,12 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-const char LANGUAGE_HELP[] =
-    "--check speaks Japanese when the locale's language is Japanese: the first of LC_ALL,\n"
-    "LC_MESSAGES and LANG that is set begins with \"ja\" (as in LANG=ja_JP.UTF-8).\n"
-    "Otherwise it speaks English. --lang ja or --lang en chooses, whatever the locale.\n"
-    "Findings are UTF-8 text, and the words error and warning stay English in both.\n";
-
 Language languageOfLocale(const char* lcAll, const char* lcMessages, const char* lang) {
     for (const char* setting : {lcAll, lcMessages, lang}) {
         if (setting != nullptr && setting[0] != '\0') {

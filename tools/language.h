@@ -10,6 +10,3 @@ Language languageOfLocale(const char* lcAll, const char* lcMessages, const char*
 
 // The same from the process's environment.
 Language languageOfEnvironment();
-
-// What --help says of the choice.
-extern const char LANGUAGE_HELP[];
