@@ -124,7 +124,7 @@ EMSCRIPTEN_KEEPALIVE const char* tw_configurations(Page* page) {
 EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int size) {
     const std::vector<unsigned char> raw(bytes, bytes + size);
     json findings = json::array();
-    for (const Finding& finding : findMistakes(raw, raw.size())) {
+    for (const Finding& finding : findMistakes(raw, raw.size(), Language::ENGLISH, cp932CharacterToUtf8)) {
         const std::size_t start = std::min(raw.size(), finding.tokenOffset);
         const std::size_t end = std::min(raw.size(), finding.tokenOffset + finding.length);
         findings.push_back({{"line", finding.line},

@@ -18,7 +18,7 @@ const state = {
   machine: { bytes: new Uint8Array(0), name: '' },
   loadedBytes: new Uint8Array(0),
   view: null,
-  editor: { value: '', rejected: [], typed: true, findings: [], findingsText: '' },
+  editor: { value: '', rejected: [], typed: true, findings: [], findingsText: '', findingsRejected: [] },
   note: { text: null, changes: -1 },  // the core's note, or the link's until the core's changes
   title: '',
   version: '',
@@ -81,8 +81,11 @@ function encodeEditor() {
   const bytes = M.HEAPU8.slice(M._tw_encoded_bytes(page), M._tw_encoded_bytes(page) + size);
   return { bytes, rejected: json(M._tw_encoded_rejected(page)), value };
 }
-function checkMachine(bytes) {
+// The findings place their tokens in the bytes decoded, and in the characters of the
+// editor that the bytes left out (none for bytes opened from a file).
+function checkMachine(bytes, rejected = []) {
   state.editor.findingsText = decode(bytes);
+  state.editor.findingsRejected = rejected;
   state.editor.findings = withBytes(bytes, (at, size) => json(state.M._tw_check(state.page, at, size)));
   render(state.view);
 }
@@ -93,7 +96,7 @@ function editorChanged() {
   state.editor.rejected = rejected;
   state.editor.typed = true;
   clearTimeout(state.checkTimer);
-  state.checkTimer = setTimeout(() => checkMachine(bytes), CHECK_AFTER_MS);
+  state.checkTimer = setTimeout(() => checkMachine(bytes, rejected), CHECK_AFTER_MS);
   render(state.view);
 }
 function showMachineText() {
@@ -114,7 +117,8 @@ function editorIndex(index, rejected, value) {
   return shifted;
 }
 function selectFinding(item) {
-  const { rejected, value } = encodeEditor();
+  const { value } = encodeEditor();
+  const rejected = state.editor.findingsRejected;
   const source = $('source');
   source.focus();
   source.setSelectionRange(editorIndex(Number(item.dataset.from), rejected, value),

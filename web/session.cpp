@@ -12,7 +12,7 @@
 #include "interpreter/shown_texts.h"
 #include "tools/configurations.h"
 #include "tools/machine_check.h"
-#include "tools/trace_output.h"
+#include "tools/text_escape.h"
 #include "web/cp932_text.h"
 
 namespace {
@@ -101,7 +101,7 @@ json rulesOf(const Run& run, const std::string& bytes) {
     const TokenList& list = run.tokenList;
     const int32_t marker = list.findMarker();
     const std::vector<unsigned char> raw(bytes.begin(), bytes.end());
-    const std::vector<Finding> findings = findMistakes(raw, raw.size());
+    const std::vector<Finding> findings = findMistakes(raw, raw.size(), Language::ENGLISH, cp932CharacterToUtf8);
     json rules = json::array();
     for (int32_t start = 1; marker != 0 && start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
         json rule = {{"pos", start}};
