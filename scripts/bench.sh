@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, native) and runs them; not part of the tests.
 #   scripts/bench.sh                  all benchmarks
-#   scripts/bench.sh --benchmark_filter=ShowStep   any Google Benchmark options
+#   scripts/bench.sh --benchmark_filter=Display    any Google Benchmark options
 #   scripts/bench.sh --gui            the real window's figures, cross-built and run
 #                                     under Wine in a private Xvfb, with real X clicks
 #   scripts/bench.sh --trace          displays per second of tapewright-trace on a machine
