@@ -4,6 +4,9 @@
 #   scripts/bench.sh --benchmark_filter=Display    any Google Benchmark options
 #   scripts/bench.sh --gui            the real window's figures, cross-built and run
 #                                     under Wine in a private Xvfb, with real X clicks
+#   scripts/bench.sh --callgrind      instructions per display of a run advanced in
+#                                     batches of 256 and one display at a time
+#                                     (valgrind's callgrind; bench/display_instructions.cpp)
 #   scripts/bench.sh --trace          displays per second of tapewright-trace on a machine
 #                                     that never halts, plain and --pages --status
 #   scripts/bench.sh --page [opts]    the browser page's figures in headless Chromium
@@ -26,6 +29,23 @@ if [[ ${1:-} == --gui ]]; then
   tw_wine_prefix "${TAPEWRIGHT_WINEPREFIX:-$TW_REPO/.wine-prefix}"
   timeout 300 wine "$build/bench/tapewright_gui_bench.exe" | tr -d '\r'
   sh bench/gui_window.sh "$build/shell/tapewright.exe" "$build/tests/gui/tapewright_probe.exe"
+  exit
+fi
+
+if [[ ${1:-} == --callgrind ]]; then
+  build=${TAPEWRIGHT_BENCH_BUILD:-build-bench}
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target tapewright_display_instructions
+  command -v valgrind >/dev/null || tw_die "valgrind not found: apt-get install valgrind"
+  out=$(mktemp)
+  trap 'rm -f "$out"; tw_on_exit' EXIT
+  for mode in batches single; do
+    displays=$(valgrind --tool=callgrind --callgrind-out-file="$out" \
+      "$build/bench/tapewright_display_instructions" "$mode" 2>/dev/null | awk '{ print $1 }')
+    instructions=$(awk '/^summary:/ { print $2 }' "$out")
+    awk -v m="$mode" -v d="$displays" -v i="$instructions" \
+      'BEGIN { printf "%s: %d displays, %d instructions, %.1f a display\n", m, d, i, i / d }'
+  done
   exit
 fi
 
