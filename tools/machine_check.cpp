@@ -6,7 +6,6 @@
 #include "tools/machine_check.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,7 +13,7 @@
 #include "interpreter/run.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
-#include "tools/trace_output.h"
+#include "tools/text_escape.h"
 
 namespace {
 
@@ -333,18 +332,4 @@ std::vector<Finding> findMistakes(const std::vector<unsigned char>& raw, uint64_
         findings.push_back(finding);
     }
     return findings;
-}
-
-int checkMachine(const char* path, const std::vector<unsigned char>& raw, uint64_t fileSize) {
-    bool anyError = false;
-    const std::vector<Finding> findings = findMistakes(raw, fileSize);
-    for (const Finding& finding : findings) {
-        std::string out = path;
-        out += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": ";
-        out += finding.text;
-        writeLine(out);
-        anyError = anyError || finding.error;
-    }
-    if (findings.empty()) return 0;
-    return anyError ? EXIT_CHECK_ERRORS : EXIT_CHECK_WARNINGS;
 }

@@ -26,8 +26,3 @@ struct Finding {
 // what would make the run go astray; each finding points at one token (or, for a text
 // too long, at the first byte that is not read), in the order of the tokens.
 std::vector<Finding> findMistakes(const std::vector<unsigned char>& raw, uint64_t fileSize);
-
-// Prints one line per finding, "FILE:LINE:COLUMN: error|warning: sentence [token N
-// "text"]", with path as FILE. Returns 0 with no finding, EXIT_CHECK_WARNINGS with
-// warnings only, EXIT_CHECK_ERRORS when there is an error.
-int checkMachine(const char* path, const std::vector<unsigned char>& raw, uint64_t fileSize);

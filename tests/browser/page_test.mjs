@@ -581,7 +581,7 @@ test('tapewright-trace --html writes the page with the file preloaded and its na
   const file = path.join(scratch, name);
   fs.copyFileSync(path.join(source, 'examples/flip_bits.txt'), file);
   const out = path.join(scratch, 'preloaded.html');
-  const { status, stderr } = await runTool(['--html', '-o', out, file]);
+  const { status, stderr } = await runTool(['--html', '--page', pageFile, '-o', out, file]);
   assert.equal(status, 0, stderr);
   const trace = await traceOf(file);
   await withPage(pathToFileURL(out).href, async (page) => {
