@@ -4,9 +4,10 @@
 #   scripts/bench.sh --benchmark_filter=Display    any Google Benchmark options
 #   scripts/bench.sh --gui            the real window's figures, cross-built and run
 #                                     under Wine in a private Xvfb, with real X clicks
-#   scripts/bench.sh --callgrind      instructions per display of a run advanced in
-#                                     batches of 256 and one display at a time
-#                                     (valgrind's callgrind; bench/display_instructions.cpp)
+#   scripts/bench.sh --callgrind      instructions per display (valgrind's callgrind;
+#                                     bench/display_instructions.cpp): a run advanced in
+#                                     batches of 256 and one display at a time, and the
+#                                     kept image's walk, writes and move
 #   scripts/bench.sh --trace          displays per second of tapewright-trace on a machine
 #                                     that never halts, plain and --pages --status
 #   scripts/bench.sh --page [opts]    the browser page's figures in headless Chromium
@@ -39,7 +40,7 @@ if [[ ${1:-} == --callgrind ]]; then
   command -v valgrind >/dev/null || tw_die "valgrind not found: apt-get install valgrind"
   out=$(mktemp)
   trap 'rm -f "$out"; tw_on_exit' EXIT
-  for mode in batches single; do
+  for mode in batches single walk write write-new move; do
     displays=$(valgrind --tool=callgrind --callgrind-out-file="$out" \
       "$build/bench/tapewright_display_instructions" "$mode" 2>/dev/null | awk '{ print $1 }')
     instructions=$(awk '/^summary:/ { print $2 }' "$out")
