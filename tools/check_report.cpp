@@ -1,20 +1,20 @@
 // The trace tool's --check mode: the findings of the check, as lines an editor can jump
-// to.
+// to, in UTF-8.
 #include "tools/check_report.h"
 
 #include <string>
 
+#include "platform/codepage.h"
 #include "tools/line_output.h"
 #include "tools/machine_check.h"
 
-int reportMistakes(const char* path, const std::vector<unsigned char>& raw, uint64_t fileSize, LineOutput& out) {
+int reportMistakes(const char* path, const std::vector<unsigned char>& raw, uint64_t fileSize, Language language,
+                   LineOutput& out) {
     bool anyError = false;
-    const std::vector<Finding> findings = findMistakes(raw, fileSize);
+    const std::vector<Finding> findings = findMistakes(raw, fileSize, language, platform::convertCp932Character);
+    const std::string file = platform::fileNameToUtf8(path);
     for (const Finding& finding : findings) {
-        std::string line = path;
-        line += ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": ";
-        line += finding.text;
-        out.writeLine(line);
+        out.writeLine(file + ':' + std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": " + finding.text);
         anyError = anyError || finding.error;
     }
     if (findings.empty()) return 0;

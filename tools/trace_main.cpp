@@ -20,7 +20,7 @@ int runMode(const TraceOptions& options, const platform::FileStart& file, const 
     switch (options.mode) {
         case Mode::RUN: return traceRun(file.bytes, options.run, out);
         case Mode::TOKENS: return printTokens(file.bytes, options.run.utf8, out);
-        case Mode::CHECK: return reportMistakes(options.path, file.bytes, file.size, out);
+        case Mode::CHECK: return reportMistakes(options.path, file.bytes, file.size, options.language, out);
         case Mode::HTML: out.write(page); return EXIT_HALTED;
         case Mode::CONFIGS: return printConfigurations(file.bytes, options.run.maxDisplays, options.run.utf8, out);
     }

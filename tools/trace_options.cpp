@@ -6,13 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/language.h"
+
 namespace {
 
 const char USAGE[] =
     "usage: tapewright-trace [--pages] [--status] [--utf8] [--max-displays N] [-o OUT] FILE\n"
     "       tapewright-trace --tokens [--utf8] [-o OUT] FILE\n"
     "       tapewright-trace --configs [--utf8] [--max-displays N] [-o OUT] FILE\n"
-    "       tapewright-trace --check [-o OUT] FILE\n"
+    "       tapewright-trace --check [--lang ja|en] [-o OUT] FILE\n"
     "       tapewright-trace --html [--page PAGE] [-o OUT] FILE\n"
     "       tapewright-trace --help | --version\n";
 
@@ -28,7 +30,8 @@ const char HELP[] =
     "  --configs   the configuration trace: the tape at the start and after each rule\n"
     "              application, in the program's own format\n"
     "  --check     what most often goes wrong in a machine, without running it:\n"
-    "              \"FILE:LINE:COLUMN: error|warning: sentence [token N \\\"text\\\"]\"\n"
+    "              \"FILE:LINE:COLUMN: error|warning: sentence\", in UTF-8, one line a\n"
+    "              mistake, in Japanese or English (--lang)\n"
     "  --html      the browser page with FILE preloaded and its name as the title\n"
     "\n"
     "Options:\n"
@@ -41,6 +44,10 @@ const char HELP[] =
     "                    named by the environment variable TAPEWRIGHT_PAGE, else\n"
     "                    tapewright.html in this program's own folder (bash scripts/web.sh\n"
     "                    builds it as build-web/tapewright.html)\n"
+    "  --lang ja|en      the language of --check; without it, Japanese when the first of\n"
+    "                    LC_ALL, LC_MESSAGES and LANG that is set begins with \"ja\" (as\n"
+    "                    in LANG=ja_JP.UTF-8), else English. \"error\" and \"warning\"\n"
+    "                    stay English in both\n"
     "  -o OUT            write the output to OUT instead of stdout (below)\n"
     "  --help            this text\n"
     "  --version         the version\n"
@@ -126,6 +133,10 @@ int takeOption(int argc, char** argv, int i, TraceOptions& options, bool& countG
         countGiven = true;
         return 2;
     }
+    if (std::strcmp(arg, "--lang") == 0) {
+        if (value == nullptr || !languageOfCode(value, &options.language)) return mistake("--lang takes ja or en");
+        return 2;
+    }
     const bool out = std::strcmp(arg, "-o") == 0;
     if (out || std::strcmp(arg, "--page") == 0) {
         const char*& slot = out ? options.outPath : options.pagePath;
@@ -171,6 +182,7 @@ int printed(const char* text) {
 Parsed parseOptions(int argc, char** argv, TraceOptions& options) {
     bool countGiven = false;
     Parsed parsed = Parsed::RUN;
+    options.language = languageOfEnvironment();
     for (int i = 1; i < argc;) {
         const int took = takeOption(argc, argv, i, options, countGiven, parsed);
         if (took < 0) return Parsed::MISTAKE;

@@ -2,6 +2,7 @@
 // --help and --version.
 #pragma once
 
+#include "i18n/catalog.h"
 #include "tools/trace_run.h"
 
 enum class Mode { RUN, TOKENS, CHECK, HTML, CONFIGS };
@@ -12,6 +13,7 @@ struct TraceOptions {
     const char* path = nullptr;      // FILE
     const char* outPath = nullptr;   // -o OUT
     const char* pagePath = nullptr;  // --page PAGE
+    Language language = Language::ENGLISH;  // --lang, else the locale's (languageOfEnvironment)
 };
 
 // What the command line asks for.

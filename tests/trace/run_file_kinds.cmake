@@ -158,12 +158,14 @@ elseif(CASE STREQUAL "page_found")
     string(APPEND failures "a run without a page made its OUT\n")
   endif()
 elseif(CASE STREQUAL "help_and_version")
-  # On stdout with status 0: the usage names every mode and option, the page's variable
-  # and what -o does with the kinds of OUT; the version is the project's.
+  # On stdout with status 0: the usage names every mode and option, the page's variable,
+  # what -o does with the kinds of OUT and how --check chooses its language; the version
+  # is the project's.
   execute_process(COMMAND ${emulator} ${TOOL} --help TIMEOUT 60 RESULT_VARIABLE status OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
   foreach(word --pages --status --utf8 --max-displays --tokens --configs --check --html --page -o --help --version
-          TAPEWRIGHT_PAGE "hard links" "symbolic link" "a device or a FIFO" "refused" SIGINT)
+          TAPEWRIGHT_PAGE "hard links" "symbolic link" "a device or a FIFO" "refused" SIGINT
+          --lang LC_ALL LC_MESSAGES LANG)
     string(FIND "${out}" "${word}" at)
     if(at LESS 0)
       string(APPEND failures "--help does not name ${word}\n")
