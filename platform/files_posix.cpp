@@ -1,6 +1,6 @@
 // The platform's files on POSIX: reading the start of a regular file without ever
 // waiting on a FIFO or a device, telling whether two paths are one file, and output that
-// replaces its target only when complete.
+// replaces its target only when complete, through stdout or written whole.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,7 +107,12 @@ bool sameFile(const char* a, const char* b) {
            first.st_ino == second.st_ino;
 }
 
-bool beginOutput(const char* target, ReplacingOutput& out, int& error) {
+namespace {
+
+// The descriptor an output for target writes to: the target itself when it exists and is
+// no regular file, otherwise a new temporary file beside it (out.temporary); -1, with
+// error set, when neither can be opened.
+int openOutput(const char* target, ReplacingOutput& out, int& error) {
     out.target = target;
     out.temporary.clear();
     struct stat info;
@@ -115,15 +120,12 @@ bool beginOutput(const char* target, ReplacingOutput& out, int& error) {
     if (stat(target, &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
             error = EISDIR;
-            return false;
+            return -1;
         }
         if (!S_ISREG(info.st_mode)) {
             int fd = open(target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0) {
-                error = errno;
-                return false;
-            }
-            return becomeStdout(fd, error);
+            if (fd < 0) error = errno;
+            return fd;
         }
         mode = info.st_mode & 07777;
         // Through a symbolic link the file it names is replaced, not the link.
@@ -137,31 +139,28 @@ bool beginOutput(const char* target, ReplacingOutput& out, int& error) {
     int fd = mkstemp(&temporary[0]);
     if (fd < 0) {
         error = errno;
-        return false;
+        return -1;
     }
     out.temporary = temporary;
     fchmod(fd, mode);
-    if (!becomeStdout(fd, error)) {
-        unlink(out.temporary.c_str());
-        out.temporary.clear();
-        return false;
-    }
-    return true;
+    return fd;
 }
 
-bool finishOutput(ReplacingOutput& out, bool complete, int& error) {
+// Flushes and closes stream, then renames the temporary file over the target when the
+// output is complete, or removes it.
+bool finishStream(std::FILE* stream, ReplacingOutput& out, bool complete, int& error) {
     bool ok = true;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (std::fflush(stream) != 0 || std::ferror(stream)) {
         ok = false;
         error = errno != 0 ? errno : EIO;
     }
     // On disk before it takes the target's name, so that a crash leaves the old file or
     // the new one, never an empty one.
-    if (ok && !out.temporary.empty() && fsync(STDOUT_FILENO) != 0) {
+    if (ok && !out.temporary.empty() && fsync(fileno(stream)) != 0) {
         ok = false;
         error = errno;
     }
-    if (std::fclose(stdout) != 0 && ok) {
+    if (std::fclose(stream) != 0 && ok) {
         ok = false;
         error = errno != 0 ? errno : EIO;
     }
@@ -173,6 +172,37 @@ bool finishOutput(ReplacingOutput& out, bool complete, int& error) {
     if (!ok || !complete) unlink(out.temporary.c_str());
     out.temporary.clear();
     return ok;
+}
+
+}  // namespace
+
+bool beginOutput(const char* target, ReplacingOutput& out, int& error) {
+    const int fd = openOutput(target, out, error);
+    if (fd < 0) return false;
+    if (!becomeStdout(fd, error)) {
+        if (!out.temporary.empty()) unlink(out.temporary.c_str());
+        out.temporary.clear();
+        return false;
+    }
+    return true;
+}
+
+bool finishOutput(ReplacingOutput& out, bool complete, int& error) { return finishStream(stdout, out, complete, error); }
+
+bool writeReplacing(const char* target, const std::string& bytes, int& error) {
+    ReplacingOutput out;
+    const int fd = openOutput(target, out, error);
+    if (fd < 0) return false;
+    std::FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr) {
+        error = errno;
+        close(fd);
+        if (!out.temporary.empty()) unlink(out.temporary.c_str());
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    if (!written) error = errno != 0 ? errno : EIO;
+    return finishStream(stream, out, written, error) && written;
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // The platform's files on Win32: reading the start of a file on disk, on a short-lived
 // thread with a deadline so that no device, pipe or hung share holds up the caller;
 // telling whether two paths are one file; and output that replaces its target only when
-// complete.
+// complete, through stdout or written whole.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -178,20 +178,24 @@ bool sameFile(const char* a, const char* b) {
            info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
-bool beginOutput(const char* target, ReplacingOutput& out, int& error) {
+namespace {
+
+// The handle an output for target writes to: the target itself when it exists and is no
+// file on disk (NUL, a device, a pipe), otherwise a new temporary file beside it
+// (out.temporary); INVALID_HANDLE_VALUE, with error set, when neither can be opened.
+HANDLE openOutput(const char* target, ReplacingOutput& out, int& error) {
     out.target = target;
     out.temporary.clear();
     const std::wstring wideTarget = wideFromAnsi(target);
     DWORD attributes = GetFileAttributesW(wideTarget.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         error = static_cast<int>(ERROR_ACCESS_DENIED);
-        return false;
+        return INVALID_HANDLE_VALUE;
     }
-    // An existing target that is no file on disk (NUL, a device, a pipe) is written to.
     HANDLE existing = CreateFileW(wideTarget.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing != INVALID_HANDLE_VALUE) {
-        if (GetFileType(existing) != FILE_TYPE_DISK) return becomeStdout(existing, error);
+        if (GetFileType(existing) != FILE_TYPE_DISK) return existing;
         CloseHandle(existing);
     }
     // A new name beside the target, so that the rename stays on its volume.
@@ -203,32 +207,30 @@ bool beginOutput(const char* target, ReplacingOutput& out, int& error) {
         if (file == INVALID_HANDLE_VALUE) {
             error = static_cast<int>(GetLastError());
             if (error == static_cast<int>(ERROR_FILE_EXISTS)) continue;
-            return false;
-        }
-        if (!becomeStdout(file, error)) {
-            DeleteFileW(wideFromAnsi(temporary.c_str()).c_str());
-            return false;
+            return INVALID_HANDLE_VALUE;
         }
         out.temporary = temporary;
-        return true;
+        return file;
     }
-    return false;
+    return INVALID_HANDLE_VALUE;
 }
 
-bool finishOutput(ReplacingOutput& out, bool complete, int& error) {
+// Flushes and closes stream, then renames the temporary file over the target when the
+// output is complete, or removes it.
+bool finishStream(std::FILE* stream, ReplacingOutput& out, bool complete, int& error) {
     bool ok = true;
     _doserrno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (std::fflush(stream) != 0 || std::ferror(stream)) {
         ok = false;
         error = lastStdioError();
     }
     if (ok && !out.temporary.empty() &&
-        !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))))) {
+        !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))))) {
         ok = false;
         error = static_cast<int>(GetLastError());
     }
     // Closed before the rename: an open file cannot be renamed on Windows.
-    if (std::fclose(stdout) != 0 && ok) {
+    if (std::fclose(stream) != 0 && ok) {
         ok = false;
         error = lastStdioError();
     }
@@ -243,6 +245,46 @@ bool finishOutput(ReplacingOutput& out, bool complete, int& error) {
     if (!ok || !complete) DeleteFileW(temporary.c_str());
     out.temporary.clear();
     return ok;
+}
+
+void removeTemporary(ReplacingOutput& out) {
+    if (!out.temporary.empty()) DeleteFileW(wideFromAnsi(out.temporary.c_str()).c_str());
+    out.temporary.clear();
+}
+
+}  // namespace
+
+bool beginOutput(const char* target, ReplacingOutput& out, int& error) {
+    HANDLE file = openOutput(target, out, error);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    if (!becomeStdout(file, error)) {
+        removeTemporary(out);
+        return false;
+    }
+    return true;
+}
+
+bool finishOutput(ReplacingOutput& out, bool complete, int& error) { return finishStream(stdout, out, complete, error); }
+
+bool writeReplacing(const char* target, const std::string& bytes, int& error) {
+    ReplacingOutput out;
+    HANDLE file = openOutput(target, out, error);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
+    std::FILE* stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (stream == nullptr) {
+        error = static_cast<int>(ERROR_INVALID_HANDLE);
+        if (fd >= 0) {
+            _close(fd);
+        } else {
+            CloseHandle(file);
+        }
+        removeTemporary(out);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    if (!written) error = lastStdioError();
+    return finishStream(stream, out, written, error) && written;
 }
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 // The seam through which the core and its front ends reach the system: the interpreter
 // thread, sleeping, a wake-up for a waiting thread, a cheap clock, reading a file and
-// the tools' output. Two implementations of the threads and clocks exist, Win32
+// the tools' output and cores. Two implementations of the threads and clocks exist, Win32
 // (platform_win32.cpp) and a portable one on the C++ standard library
-// (platform_portable.cpp), and two of the files, POSIX (files_posix.cpp) and Win32
-// (files_win32.cpp); CMake links exactly one of each.
+// (platform_portable.cpp), and two of the files and cores, POSIX and Linux (files_posix.cpp,
+// cores_linux.cpp) and Win32 (files_win32.cpp, cores_win32.cpp); CMake links exactly one
+// of each.
 #pragma once
 
 #include <cstddef>
@@ -117,5 +118,14 @@ bool beginOutput(const char* target, ReplacingOutput& out, int& error);
 // target stays as it was. False, with error set, when writing, closing or renaming
 // failed.
 bool finishOutput(ReplacingOutput& out, bool complete, int& error);
+
+// Writes bytes as the whole content of target, replacing it as finishOutput does, only
+// once all of them are written; false, with error set, when that failed (the target is
+// then as it was).
+bool writeReplacing(const char* target, const std::string& bytes, int& error);
+
+// The processor cores this process may run on (its affinity mask where the system keeps
+// one, as taskset and start /affinity set it); at least 1.
+unsigned usableCores();
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // tapewright-trace: runs, tokenizes or checks a machine file from the command line,
-// prints its configuration trace, or writes the browser page with it preloaded.
+// prints its configuration trace, writes the browser page with it preloaded, or runs a
+// test file's tests on machine files.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "platform/platform.h"
 #include "tools/html_page.h"
 #include "tools/machine_check.h"
+#include "tools/test_command.h"
 #include "tools/trace_output.h"
 #include "tools/trace_run.h"
 
@@ -19,7 +21,8 @@ const char USAGE[] =
     "       tapewright-trace --html [-o OUT] FILE\n"
     "       tapewright-trace --tokens [--utf8] [-o OUT] FILE\n"
     "       tapewright-trace --configs [--utf8] [--max-displays N] [-o OUT] FILE\n"
-    "       tapewright-trace --check [-o OUT] FILE\n";
+    "       tapewright-trace --check [-o OUT] FILE\n"
+    "       tapewright-trace --test TESTS [--csv OUT] [-o OUT] FILE...\n";
 
 int usageError(const char* why) {
     std::fprintf(stderr, "tapewright-trace: %s\n%s", why, USAGE);
@@ -61,6 +64,7 @@ enum Mode { MODE_RUN, MODE_TOKENS, MODE_CHECK, MODE_HTML, MODE_CONFIGS };
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (asksForTests(argc, argv)) return runTestCommand(argc, argv, USAGE);
     Mode mode = MODE_RUN;
     RunOptions run;
     bool countGiven = false;

@@ -225,7 +225,9 @@ TEST(RuleRunTest, OddCoursesEndAsTheWalk) {
     for (const auto& c : cases) {
         Kinds kinds;
         expectBytesRunAlike(c.bytes, FILE_LIMITS, kinds, c.what);
-        if (c.kind != nullptr) EXPECT_GT(kinds.*(c.kind), 0) << c.what;
+        if (c.kind != nullptr) {
+            EXPECT_GT(kinds.*(c.kind), 0) << c.what;
+        }
     }
 }
 
