@@ -14,13 +14,14 @@ namespace {
 
 // Machines that never halt: 0, right and left over two cells; 1, six rules that sweep a
 // tape of nine cells to and fro, writing as they go; 2, the same rules after 100 that
-// never apply, so that the pass of the walk tries 100 rules before the one that applies.
+// never apply (880 bytes in all), so that a pass of the walk tries 100 rules before the
+// one that applies.
 std::string machine(int which) {
     const std::string sweep = "q0,0,1,q1/q1,1,R,q0/q0,B,L,q2/q2,1,0,q3/q3,0,L,q2/q2,E,R,q0//E,q0,0,0,0,0,0,0,0";
     if (which == 0) return "q0,1,R,q1/q1,B,L,q0//q0,1";
     if (which == 1) return sweep;
     std::string unused;
-    for (int i = 0; i < 100; ++i) unused += "x" + std::to_string(i) + ",0,0,x/";
+    for (int i = 0; i < 100; ++i) unused += "x,0,0,x/";
     return unused + sweep;
 }
 
@@ -32,7 +33,7 @@ void BM_RuleRunApplications(benchmark::State& state) {
     for (auto _ : state) {
         RuleRun run;
         run.load(bytesOf(text), text.size());
-        benchmark::DoNotOptimize(run.runTo(LIMIT));
+        if (run.runTo(LIMIT)) state.SkipWithError("the machine halted");
     }
     state.counters["applications/s"] =
         benchmark::Counter(static_cast<double>(LIMIT) * state.iterations(), benchmark::Counter::kIsRate);
@@ -45,7 +46,8 @@ void BM_WalkApplications(benchmark::State& state) {
     for (auto _ : state) {
         Run run;
         run.load(bytesOf(text), text.size());
-        while (run.machineSteps() < LIMIT) run.advanceUpTo(256);
+        while (run.machineSteps() < LIMIT && !run.ended()) run.advanceUpTo(256);
+        if (run.ended()) state.SkipWithError("the machine halted");
         benchmark::DoNotOptimize(run.displays());
     }
     state.counters["applications/s"] =
@@ -53,13 +55,16 @@ void BM_WalkApplications(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkApplications)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// Twenty tests of the sweep, each to 10,000 applications, with the file read and the
-// rules taken from the machine's text each time, as a worker of --test grades a machine.
+// Twenty tests of the sweep, each to 10,000 applications, with the test file read and
+// the rules taken from the machine's text each time, as a worker of --test grades a
+// machine.
 void BM_GradeOneMachine(benchmark::State& state) {
     std::string tests = "limit 10000\n";
-    for (int i = 0; i < 20; ++i) tests += "E,q0," + std::string(i % 8 + 1, '0').replace(0, 0, "") + " => runs\n";
-    std::string file;
-    for (char c : tests) file += c == '0' ? "0," : std::string(1, c);
+    for (int i = 1; i <= 20; ++i) {
+        std::string tape = "E,q0";
+        for (int k = 0; k < 1 + i % 8; ++k) tape += ",0";
+        tests += tape + " => runs\n";
+    }
     const std::vector<unsigned char> bytes(tests.begin(), tests.end());
     const std::string text = machine(1);
     const std::vector<unsigned char> raw(text.begin(), text.end());
@@ -69,7 +74,8 @@ void BM_GradeOneMachine(benchmark::State& state) {
         machineRules(raw, rules);
         for (const MachineTest& test : parsed.tests) benchmark::DoNotOptimize(runTest(rules, test).passed);
     }
-    state.counters["applications/s"] = benchmark::Counter(20.0 * 10000 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["applications/s"] =
+        benchmark::Counter(20.0 * 10000 * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GradeOneMachine)->Unit(benchmark::kMillisecond);
 
