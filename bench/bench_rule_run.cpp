@@ -27,31 +27,34 @@ std::string machine(int which) {
 
 const unsigned char* bytesOf(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
-void BM_RuleRunApplications(benchmark::State& state) {
+// Runs machine state.range(0) from its load to limit applications with run(text, limit),
+// which returns whether the machine halted (it must not).
+template <typename RunTo>
+void countApplications(benchmark::State& state, uint64_t limit, RunTo run) {
     const std::string text = machine(static_cast<int>(state.range(0)));
-    constexpr uint64_t LIMIT = 10000000;
     for (auto _ : state) {
-        RuleRun run;
-        run.load(bytesOf(text), text.size());
-        if (run.runTo(LIMIT)) state.SkipWithError("the machine halted");
+        if (run(text, limit)) state.SkipWithError("the machine halted");
     }
     state.counters["applications/s"] =
-        benchmark::Counter(static_cast<double>(LIMIT) * state.iterations(), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(limit) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_RuleRunApplications(benchmark::State& state) {
+    countApplications(state, 10000000, [](const std::string& text, uint64_t limit) {
+        RuleRun run;
+        run.load(bytesOf(text), text.size());
+        return run.runTo(limit);
+    });
 }
 BENCHMARK(BM_RuleRunApplications)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_WalkApplications(benchmark::State& state) {
-    const std::string text = machine(static_cast<int>(state.range(0)));
-    constexpr uint64_t LIMIT = 20000;
-    for (auto _ : state) {
+    countApplications(state, 20000, [](const std::string& text, uint64_t limit) {
         Run run;
         run.load(bytesOf(text), text.size());
-        while (run.machineSteps() < LIMIT && !run.ended()) run.advanceUpTo(256);
-        if (run.ended()) state.SkipWithError("the machine halted");
-        benchmark::DoNotOptimize(run.displays());
-    }
-    state.counters["applications/s"] =
-        benchmark::Counter(static_cast<double>(LIMIT) * state.iterations(), benchmark::Counter::kIsRate);
+        while (run.machineSteps() < limit && !run.ended()) run.advanceUpTo(256);
+        return run.ended();
+    });
 }
 BENCHMARK(BM_WalkApplications)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -142,22 +142,23 @@ TEST(RuleRunTest, EveryMachineFileEndsAsTheWalk) {
     for (const coretest::MachineFile& file : files) expectBytesRunAlike(file.bytes, FILE_LIMITS, kinds, file.path);
 }
 
-TEST(RuleRunTest, RandomMachinesEndAsTheWalk) {
+// count machines of a generator, each run both ways; returns the kinds the walk showed.
+Kinds expectRandomRunAlike(std::string (*generate)(std::mt19937&), uint32_t seed, int count, const char* name) {
     Kinds kinds;
-    std::mt19937 random(20240611);
-    for (int i = 0; i < 1500; ++i) {
-        const std::string text = coretest::randomMachine(random);
-        expectBytesRunAlike(text, RANDOM_LIMITS, kinds, "random machine " + std::to_string(i) + " " + text);
+    std::mt19937 random(seed);
+    for (int i = 0; i < count; ++i) {
+        const std::string text = generate(random);
+        expectBytesRunAlike(text, RANDOM_LIMITS, kinds, std::string(name) + " " + std::to_string(i) + " " + text);
     }
+    return kinds;
+}
+
+TEST(RuleRunTest, RandomMachinesEndAsTheWalk) {
+    expectRandomRunAlike(coretest::randomMachine, 20240611, 1500, "random machine");
 }
 
 TEST(RuleRunTest, MachinesGoneWrongEndAsTheWalk) {
-    Kinds kinds;
-    std::mt19937 random(19937);
-    for (int i = 0; i < 2500; ++i) {
-        const std::string text = coretest::oddMachine(random);
-        expectBytesRunAlike(text, RANDOM_LIMITS, kinds, "odd machine " + std::to_string(i) + " " + text);
-    }
+    const Kinds kinds = expectRandomRunAlike(coretest::oddMachine, 19937, 2500, "odd machine");
     // The machines reach the odd courses of the walk often (a next state written past the
     // state token is rare here: a named case below has one).
     EXPECT_GE(kinds.noMarker, 20);

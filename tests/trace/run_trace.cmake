@@ -4,9 +4,8 @@
 #   [-DLINES=n] [-DNO_OUTPUT=1] [-DTO_FILE=file]
 # Lists arrive joined with "|", since ";" would split the test's command line. With
 # TO_FILE the tool writes to that file through -o, and nothing may reach stdout.
-string(REPLACE "|" ";" emulator "${EMULATOR}")
+include(${CMAKE_CURRENT_LIST_DIR}/tool_script.cmake)
 string(REPLACE "|" ";" args "${ARGS}")
-set(failures "")
 if(TO_FILE)
   file(REMOVE "${TO_FILE}")
   list(PREPEND args -o "${TO_FILE}")
@@ -22,14 +21,9 @@ endif()
 # A C library that writes text-mode stdout would end lines with CR LF.
 string(REPLACE "\r\n" "\n" out "${out}")
 
-if(NOT "${status}" STREQUAL "${STATUS}")
-  string(APPEND failures "exit status ${status}, expected ${STATUS}\n")
-endif()
+expect_status("the tool" "${status}" "${STATUS}")
 if(OUTPUT)
-  file(READ "${OUTPUT}" expected)
-  if(NOT "${out}" STREQUAL "${expected}")
-    string(APPEND failures "output differs from ${OUTPUT}\n")
-  endif()
+  expect_file_bytes("the output" "${out}" "${OUTPUT}")
 endif()
 if(LAST)
   string(REGEX REPLACE "\n$" "" trimmed "${out}")
