@@ -1,10 +1,11 @@
 // The seam through which the core and its front ends reach the system: the interpreter
 // thread, sleeping, a wake-up for a waiting thread, a cheap clock, reading a file and
-// the tools' output and cores. Two implementations of the threads and clocks exist, Win32
+// the program's own folder, and the cores a process may use (the tools' output is in
+// output.h). Two implementations of the threads and clocks exist, Win32
 // (platform_win32.cpp) and a portable one on the C++ standard library
-// (platform_portable.cpp), and two of the files and cores, POSIX and Linux (files_posix.cpp,
-// cores_linux.cpp) and Win32 (files_win32.cpp, cores_win32.cpp); CMake links exactly one
-// of each.
+// (platform_portable.cpp), and two of the files and of the cores, POSIX and Linux
+// (files_posix.cpp, cores_linux.cpp) and Win32 (files_win32.cpp, cores_win32.cpp); CMake
+// links exactly one of each.
 #pragma once
 
 #include <cstddef>
@@ -100,32 +101,12 @@ std::string errorText(int error);
 // the same volume serial number and file index (so two hard links are one file).
 bool sameFile(const char* a, const char* b);
 
-// Output that replaces its target only when it is complete. stdout goes to a new
-// temporary file beside the target, which finishOutput renames over the target, or to
-// the target itself when that exists and is no regular file (a device, a FIFO: nothing
-// to replace or destroy).
-struct ReplacingOutput {
-    std::string target;
-    std::string temporary;  // empty when stdout goes to the target itself
-};
+// The folder of the running program's own file, with its separator at the end, as a
+// narrow path in the system's own encoding; empty when the system does not tell.
+std::string executableFolder();
 
-// Points stdout at the output for target; false, with error set, when it cannot be made
-// (a folder as the target, a folder that does not exist, no rights).
-bool beginOutput(const char* target, ReplacingOutput& out, int& error);
-
-// Flushes and closes stdout, then, when complete, renames the temporary file over the
-// target; otherwise, or when any of that fails, removes the temporary file, so that the
-// target stays as it was. False, with error set, when writing, closing or renaming
-// failed.
-bool finishOutput(ReplacingOutput& out, bool complete, int& error);
-
-// Writes bytes as the whole content of target, replacing it as finishOutput does, only
-// once all of them are written; false, with error set, when that failed (the target is
-// then as it was).
-bool writeReplacing(const char* target, const std::string& bytes, int& error);
-
-// The processor cores this process may run on (its affinity mask where the system keeps
-// one, as taskset and start /affinity set it); at least 1.
+// The processor cores this process may run on (its affinity mask, as taskset and
+// start /affinity set it); at least 1.
 unsigned usableCores();
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 #include "machine/cp932.h"
 #include "machine/program_text.h"
 #include "tools/configurations.h"
-#include "tools/trace_output.h"
+#include "tools/text_escape.h"
 
 namespace {
 

@@ -106,7 +106,7 @@ EMSCRIPTEN_KEEPALIVE const char* tw_configurations(Page* page, double limit) {
 // text, in UTF-16 units (also when the finding points at a byte inside or after it).
 EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int size) {
     const std::vector<unsigned char> raw(bytes, bytes + size);
-    const std::vector<Finding> findings = findMistakes(raw, raw.size());
+    const std::vector<Finding> findings = findMistakes(raw, raw.size(), Language::ENGLISH, cp932CharacterToUtf8);
     std::string& out = page->answer;
     out = "[";
     for (const Finding& finding : findings) {

@@ -236,7 +236,7 @@ std::string WebSession::rulesJson() const {
     const TokenList& list = run_.tokenList;
     const int32_t marker = list.findMarker();
     const std::vector<unsigned char> raw(bytes_.begin(), bytes_.end());
-    const std::vector<Finding> findings = findMistakes(raw, raw.size());
+    const std::vector<Finding> findings = findMistakes(raw, raw.size(), Language::ENGLISH, cp932CharacterToUtf8);
     std::string out = "[";
     for (int32_t start = 1; marker != 0 && start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
         if (out.size() > 1) out += ',';

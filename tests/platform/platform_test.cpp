@@ -1,12 +1,8 @@
 // Tests of the portable platform: reading the start of a file, telling two paths of one
-// file, a file written whole in a target's place, the cores, and the wake-up that a
-// paused step waits on.
+// file, the cores a process may use, and the wake-up that a paused step waits on.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -64,36 +60,6 @@ TEST(SameFileTest, TellsOneFileFromTwo) {
     EXPECT_TRUE(platform::sameFile(first.c_str(), respelled.c_str()));
     EXPECT_FALSE(platform::sameFile(first.c_str(), second.c_str()));
     EXPECT_FALSE(platform::sameFile(first.c_str(), (dir.path() / "missing.txt").string().c_str()));
-}
-
-std::string contentOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A new target gets the bytes, an existing one is replaced whole (CR LF kept as it is),
-// and no temporary file is left beside either; a folder is refused and stays as it was.
-TEST(WriteReplacingTest, WritesTheWholeFileInTheTargetsPlace) {
-    headless::ScratchDir dir("tapewright-platform");
-    int error = 0;
-    const std::string target = (dir.path() / "grades.csv").string();
-    ASSERT_TRUE(platform::writeReplacing(target.c_str(), "file,line\r\n", error)) << error;
-    EXPECT_EQ(contentOf(target), "file,line\r\n");
-    const std::string longer(100000, 'x');
-    ASSERT_TRUE(platform::writeReplacing(target.c_str(), longer, error)) << error;
-    EXPECT_EQ(contentOf(target), longer);
-    ASSERT_TRUE(platform::writeReplacing(target.c_str(), "", error)) << error;
-    EXPECT_EQ(contentOf(target), "");
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
-    EXPECT_EQ(files, 1);
-
-    std::filesystem::create_directory(dir.path() / "folder");
-    error = 0;
-    EXPECT_FALSE(platform::writeReplacing((dir.path() / "folder").string().c_str(), "x", error));
-    EXPECT_NE(error, 0);
-    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "folder"));
-    EXPECT_FALSE(platform::writeReplacing((dir.path() / "missing" / "x.csv").string().c_str(), "x", error));
 }
 
 TEST(UsableCoresTest, CountsAtLeastOne) { EXPECT_GE(platform::usableCores(), 1u); }

@@ -118,7 +118,7 @@ elseif(CASE STREQUAL "order")
   endif()
 elseif(CASE STREQUAL "outputs")
   # No output may take the place of the test file or a machine; a book that cannot be
-  # written is an error after the grading.
+  # written is refused before anything is graded.
   file(COPY_FILE "${SOURCE}/examples/exercises/parity.txt" "${scratch}/parity.txt")
   file(COPY_FILE "${SOURCE}/examples/exercises/parity.tests" "${scratch}/parity.tests")
   foreach(target parity.txt parity.tests)
@@ -136,7 +136,7 @@ elseif(CASE STREQUAL "outputs")
   execute_process(COMMAND ${emulator} ${TOOL} --test "${scratch}/parity.tests" "${scratch}/parity.txt"
                           --csv "${scratch}/no-such-folder/grades.csv" TIMEOUT 60
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 2 OR NOT "${err}" MATCHES "cannot write [^\n]*grades.csv" OR NOT "${out}" MATCHES "6/6 passed")
+  if(NOT status EQUAL 2 OR NOT "${err}" MATCHES "cannot write [^\n]*grades.csv" OR NOT "${out}" STREQUAL "")
     string(APPEND failures "a book in a missing folder: status ${status}\n${out}${err}")
   endif()
 else()
