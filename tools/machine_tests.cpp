@@ -227,14 +227,11 @@ private:
 TestFile TestFileReader::read(const std::vector<unsigned char>& bytes) {
     const std::string text(bytes.begin(), bytes.end());
     line_ = 1;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        error(1, "the file is UTF-8 (it begins with a byte order mark), but a test file is code page 932 "
-                 "(Shift-JIS), as machine files are; save it as Shift-JIS");
-        return file_;
-    }
-    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
-        error(1, "the file is UTF-16 (it begins with a byte order mark), but a test file is code page 932 "
-                 "(Shift-JIS), as machine files are; save it as Shift-JIS");
+    const bool utf8 = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (utf8 || text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+        error(1, std::string("the file is ") + (utf8 ? "UTF-8" : "UTF-16") +
+                     " (it begins with a byte order mark), but a test file is Shift_JIS (code page 932), as "
+                     "machine files are; save it as Shift_JIS");
         return file_;
     }
     for (std::size_t start = 0; start < text.size(); ++line_) {
