@@ -58,6 +58,12 @@ std::string text(Language language, MessageId id, const std::vector<MessageArg>&
     return fill(language, id, args);
 }
 
+std::string groupedNumber(uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
 const char* messageKey(MessageId id) { return entryOf(id).key; }
 
 const char* messageArguments(MessageId id) { return entryOf(id).arguments; }

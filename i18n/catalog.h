@@ -4,6 +4,7 @@
 // Messages are found by stable keys (MessageId, one per key) and take named arguments.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct MessageArg {
 // call lacks stays as {name}, visibly.
 std::string text(Language language, MessageId id, std::initializer_list<MessageArg> args = {});
 std::string text(Language language, MessageId id, const std::vector<MessageArg>& args);
+
+// A whole number with its thousands grouped by ",", as both languages write it in a
+// text: 10000000 is "10,000,000".
+std::string groupedNumber(uint64_t value);
 
 // The key of a message, such as "check.rule.too_few_parts".
 const char* messageKey(MessageId id);

@@ -111,38 +111,30 @@ void Player::setNote(Note note) {
     ++noteChanges_;
 }
 
-namespace {
-
-// 10000000 as "10,000,000".
-std::string grouped(uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
-
-}  // namespace
-
-std::string Player::noteText(Note note) {
+std::string Player::noteText(Language language, Note note) {
     switch (note) {
-        case Note::BREAKPOINT: return "Paused at a breakpoint.";
+        case Note::BREAKPOINT: return text(language, MessageId::PLAYER_NOTE_BREAKPOINT);
         case Note::END_LIMIT:
-            return "The machine did not halt within " + grouped(END_RUN_DISPLAYS) +
-                   " displays; End stops there, and End again runs on.";
+            return text(language, MessageId::PLAYER_NOTE_END_LIMIT, {{"limit", groupedNumber(END_RUN_DISPLAYS)}});
         case Note::NONE: break;
     }
     return std::string();
 }
 
-std::string Player::displayCounter(uint64_t display, uint64_t known, bool finished) {
-    return "display " + std::to_string(display) + (finished ? " / " + std::to_string(known) : std::string());
+std::string Player::displayCounter(Language language, uint64_t display, uint64_t known, bool finished) {
+    const std::string shown = std::to_string(display);
+    if (!finished) return text(language, MessageId::PLAYER_DISPLAY, {{"display", shown}});
+    return text(language, MessageId::PLAYER_DISPLAY_OF, {{"display", shown}, {"known", std::to_string(known)}});
 }
 
-std::string Player::machineStepCounter(uint64_t steps, uint64_t total, bool finished) {
-    return "machine step " + std::to_string(steps) + (finished ? " / " + std::to_string(total) : std::string());
+std::string Player::machineStepCounter(Language language, uint64_t steps, uint64_t total, bool finished) {
+    const std::string begun = std::to_string(steps);
+    if (!finished) return text(language, MessageId::PLAYER_MACHINE_STEP, {{"steps", begun}});
+    return text(language, MessageId::PLAYER_MACHINE_STEP_OF, {{"steps", begun}, {"total", std::to_string(total)}});
 }
 
-std::string Player::placeText(uint64_t display, uint64_t steps) {
-    return "display " + std::to_string(display) + ", machine step " + std::to_string(steps);
+std::string Player::placeText(Language language, uint64_t display, uint64_t steps) {
+    return text(language, MessageId::PLAYER_PLACE, {{"display", std::to_string(display)}, {"steps", std::to_string(steps)}});
 }
 
 void Player::waitAtDisplay() {

@@ -1,10 +1,11 @@
 // The player: what a run does between its displays, once for every front end. It holds
 // the run mode, the speed and its delay, the run's own pause after the display that asks
 // for one, breakpoints, which of start, stop, step and back are enabled, whether the run
-// has ended, the texts of the speed, the counters and the notes, and the pace at which a
-// driver advances the run (tick). It is a value like Run: the window's run control holds
-// one whose run mode and speed its two threads share, the browser page's session one of
-// its own. It reads a run but never owns or advances one.
+// has ended, the texts of the speed, the counters and the notes (these two in either
+// language of the catalog), and the pace at which a driver advances the run (tick). It
+// is a value like Run: the window's run control holds one whose run mode and speed its
+// two threads share, the browser page's session one of its own. It reads a run but
+// never owns or advances one.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/catalog.h"
 #include "interpreter/run.h"
 #include "interpreter/run_mode.h"
 
@@ -132,13 +134,13 @@ public:
     // front end that shows notes of its own knows when this one replaces them.
     Note note() const { return note_; }
     uint32_t noteChanges() const { return noteChanges_; }
-    static std::string noteText(Note note);
+    static std::string noteText(Language language, Note note);
 
-    // The page's counters: "display 12 / 518" ("display 12" until the run has been
-    // followed to its halt), "machine step 3 / 4", and both for a screen reader.
-    static std::string displayCounter(uint64_t display, uint64_t known, bool finished);
-    static std::string machineStepCounter(uint64_t steps, uint64_t total, bool finished);
-    static std::string placeText(uint64_t display, uint64_t steps);
+    // The page's counters in a language: "display 12 / 518" ("display 12" until the run
+    // has been followed to its halt), "machine step 3 / 4", and both for a screen reader.
+    static std::string displayCounter(Language language, uint64_t display, uint64_t known, bool finished);
+    static std::string machineStepCounter(Language language, uint64_t steps, uint64_t total, bool finished);
+    static std::string placeText(Language language, uint64_t display, uint64_t steps);
 
     // The driver's side, on the one thread that advances the run.
     //

@@ -97,11 +97,11 @@ void addTexts(json& view, const Run& run) {
 
 // [{"pos","state","symbol","action","next","notes":[...]}]: the rules by stride from
 // the first token below the marker, each with what the check says of its tokens.
-json rulesOf(const Run& run, const std::string& bytes) {
+json rulesOf(const Run& run, const std::string& bytes, Language language) {
     const TokenList& list = run.tokenList;
     const int32_t marker = list.findMarker();
     const std::vector<unsigned char> raw(bytes.begin(), bytes.end());
-    const std::vector<Finding> findings = findMistakes(raw, raw.size(), Language::ENGLISH, cp932CharacterToUtf8);
+    const std::vector<Finding> findings = findMistakes(raw, raw.size(), language, cp932CharacterToUtf8);
     json rules = json::array();
     for (int32_t start = 1; marker != 0 && start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
         json rule = {{"pos", start}};
@@ -275,16 +275,18 @@ void WebSession::previousMachineStep() {
 //  (the rule applied last, or 0),"breakpoints":{"rules","states"},"note" (or null),
 //  "noteChanges","wake" (ms until a frame is wanted, -1 for none),
 //  "tape":{"cells":[{"pos","text"}],"head","state","statePos","stateBreak"},
-//  "rules" (the first view after a load)}
+//  "rules" (the first view after a load or a change of language)}. The counters, the
+//  place, the note and the rules' notes are in the session's language; the window's
+//  lines and status texts are the window's own, with English lines beside them.
 std::string WebSession::viewJson() {
     ButtonStates buttons{false, false, false};
     player_.buttons(&buttons);
     const uint64_t steps = machineStep();
     json view = {
         {"loaded", loaded_}, {"display", display()}, {"known", known_}, {"finished", finished_},
-        {"counter", Player::displayCounter(display(), known_, finished_)},
-        {"msteps", Player::machineStepCounter(steps, stepsKnown_, finished_)},
-        {"place", Player::placeText(display(), steps)},
+        {"counter", Player::displayCounter(language_, display(), known_, finished_)},
+        {"msteps", Player::machineStepCounter(language_, steps, stepsKnown_, finished_)},
+        {"place", Player::placeText(language_, display(), steps)},
         {"speed", player_.speedText()}, {"speedName", speedRow(player_.speed()).name},
         {"running", player_.mode() == RUN_CONTINUOUS}, {"ended", loaded_ && Player::ended(run_)},
         {"buttons",
@@ -293,16 +295,21 @@ std::string WebSession::viewJson() {
           {"nextMstep", loaded_ && !Player::ended(run_)}}},
         {"trying", ruleBeingTried(run_)}, {"applied", run_.appliedRulePos()},
         {"breakpoints", breakpointsOf(player_)},
-        {"note", player_.note() == Note::NONE ? json(nullptr) : json(Player::noteText(player_.note()))},
+        {"note", player_.note() == Note::NONE ? json(nullptr) : json(Player::noteText(language_, player_.note()))},
         {"noteChanges", player_.noteChanges()}, {"wake", wakeInMs_},
         {"tape", tapeOf(run_, player_)},
     };
     addTexts(view, run_);
     if (loaded_ && !rulesShown_) {
         rulesShown_ = true;
-        view["rules"] = rulesOf(run_, bytes_);
+        view["rules"] = rulesOf(run_, bytes_, language_);
     }
     return dumped(view);
+}
+
+void WebSession::setLanguage(Language language) {
+    language_ = language;
+    rulesShown_ = false;
 }
 
 std::string WebSession::configurationTrace(uint64_t limit) const {

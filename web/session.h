@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/catalog.h"
 #include "interpreter/player.h"
 #include "interpreter/run.h"
 
@@ -73,8 +74,13 @@ public:
     enum class Stop { COUNT, BREAKPOINT, RUN_PAUSE, HALT };
     Stop runFor(uint64_t count, int32_t* phaseBeforeLast = nullptr);
 
+    // The language of the view's counters, notes and findings; a change sends the rules
+    // again, with the findings beside them in the new language.
+    void setLanguage(Language language);
+    Language language() const { return language_; }
+
     // What the page draws, as one JSON object (see session.cpp); the rules of the
-    // loaded machine come with the first view after a load.
+    // loaded machine come with the first view after a load or a change of language.
     std::string viewJson();
     // The configuration trace from the load to the halt, or to limit displays, as UTF-8
     // lines (the same as tapewright-trace --configs --utf8).
@@ -101,5 +107,6 @@ private:
     bool finished_ = false;
     bool loaded_ = false;
     bool rulesShown_ = false;  // the rules of this load went out with a view
+    Language language_ = Language::ENGLISH;
     double wakeInMs_ = -1;
 };

@@ -383,6 +383,37 @@ TEST(WebSessionFrameTest, TheRuleBeingTriedOnlyWhileARuleIsCompared) {
     EXPECT_GT(marked, 20);
 }
 
+// The view's own texts follow the session's language, and a change of language sends
+// the rules again with their findings in it; the window's texts stay as they are.
+TEST(WebSessionTest, TheViewSpeaksTheSessionsLanguage) {
+    WebSession session(noClock);
+    session.load("q0,1,R,q0/q0,1,L,q0//q0,1");
+    const nlohmann::json english = viewOf(session);
+    EXPECT_EQ(english["counter"], "display 0");
+    EXPECT_EQ(english["msteps"], "machine step 0");
+    EXPECT_EQ(english["rules"][1]["notes"][0],
+              "warning: rule 2 has the same state and symbol as rule 1, so it never applies; remove it or change its "
+              "state or symbol");
+    EXPECT_FALSE(viewOf(session).contains("rules"));
+    session.setLanguage(Language::JAPANESE);
+    session.end();
+    MovingClock clock;
+    framesUntilItStops(session, clock);
+    const nlohmann::json japanese = viewOf(session);
+    EXPECT_EQ(japanese["counter"], "表示 " + std::to_string(session.display()) + " / " + std::to_string(session.known()));
+    EXPECT_EQ(japanese["place"], "表示" + std::to_string(session.display()) + "、規則の適用" +
+                                     std::to_string(session.machineStep()) + "回");
+    EXPECT_EQ(japanese["rules"][1]["notes"][0],
+              "warning: 規則2は規則1と状態も値も同じなので、使われることがありません。消すか、状態か値を変えてください。");
+    EXPECT_EQ(japanese["rules"].size(), 2u);
+    for (const char* own : {"narration", "status", "narrationEn", "statusEn", "speed"}) {
+        session.setLanguage(Language::ENGLISH);
+        const nlohmann::json back = viewOf(session);
+        session.setLanguage(Language::JAPANESE);
+        EXPECT_EQ(viewOf(session)[own], back[own]) << own;
+    }
+}
+
 // The final tape as the trace tool prints it, cut as the configuration trace cuts it:
 // trailing blank cells after both the last other cell and the cell the head reads go.
 std::string cutTape(const Run& run) {

@@ -393,16 +393,35 @@ TEST(PlayerEndTest, EndRunsToTheHaltOrItsLimit) {
     EXPECT_EQ(forever.player.note(), Note::NONE);
 }
 
-TEST(PlayerTextsTest, TheCountersAndTheNotes) {
-    EXPECT_EQ(Player::displayCounter(12, 518, true), "display 12 / 518");
-    EXPECT_EQ(Player::displayCounter(12, 518, false), "display 12");
-    EXPECT_EQ(Player::machineStepCounter(3, 4, true), "machine step 3 / 4");
-    EXPECT_EQ(Player::machineStepCounter(0, 0, false), "machine step 0");
-    EXPECT_EQ(Player::placeText(1000, 37), "display 1000, machine step 37");
-    EXPECT_EQ(Player::noteText(Note::BREAKPOINT), "Paused at a breakpoint.");
-    EXPECT_EQ(Player::noteText(Note::END_LIMIT),
-              "The machine did not halt within 10,000,000 displays; End stops there, and End again runs on.");
-    EXPECT_EQ(Player::noteText(Note::NONE), "");
+TEST(PlayerTextsTest, TheCountersAndTheNotesInBothLanguages) {
+    struct Case {
+        Language language;
+        const char* display;
+        const char* displayOf;
+        const char* steps;
+        const char* stepsOf;
+        const char* place;
+        const char* breakpoint;
+        const char* endLimit;
+    };
+    const Case cases[] = {
+        {Language::ENGLISH, "display 12", "display 12 / 518", "machine step 0", "machine step 3 / 4",
+         "display 1000, machine step 37", "Paused at a breakpoint.",
+         "The machine did not halt within 10,000,000 displays; End stops there, and End again runs on."},
+        {Language::JAPANESE, "表示 12", "表示 12 / 518", "規則の適用 0", "規則の適用 3 / 4",
+         "表示1000、規則の適用37回", "ブレークポイントで止まりました。",
+         "マシンは10,000,000表示のうちに終わりませんでした。End はここで止まります。もう一度 End を押すと続けて実行します。"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Player::displayCounter(c.language, 12, 518, false), c.display);
+        EXPECT_EQ(Player::displayCounter(c.language, 12, 518, true), c.displayOf);
+        EXPECT_EQ(Player::machineStepCounter(c.language, 0, 0, false), c.steps);
+        EXPECT_EQ(Player::machineStepCounter(c.language, 3, 4, true), c.stepsOf);
+        EXPECT_EQ(Player::placeText(c.language, 1000, 37), c.place);
+        EXPECT_EQ(Player::noteText(c.language, Note::BREAKPOINT), c.breakpoint);
+        EXPECT_EQ(Player::noteText(c.language, Note::END_LIMIT), c.endLimit);
+        EXPECT_EQ(Player::noteText(c.language, Note::NONE), "");
+    }
 }
 
 }  // namespace

@@ -58,6 +58,14 @@ TEST(Catalog, EveryMessageHasBothLanguagesWithItsArgumentsFilled) {
     EXPECT_FALSE(messageOfKey("", &none));
 }
 
+TEST(Catalog, GroupsTheThousandsOfANumber) {
+    EXPECT_EQ(groupedNumber(0), "0");
+    EXPECT_EQ(groupedNumber(999), "999");
+    EXPECT_EQ(groupedNumber(1000), "1,000");
+    EXPECT_EQ(groupedNumber(10000000), "10,000,000");
+    EXPECT_EQ(groupedNumber(UINT64_MAX), "18,446,744,073,709,551,615");
+}
+
 TEST(Catalog, NamesItsLanguagesByCode) {
     EXPECT_STREQ(languageCode(Language::ENGLISH), "en");
     EXPECT_STREQ(languageCode(Language::JAPANESE), "ja");
@@ -79,5 +87,5 @@ TEST(Catalog, GivesTheMessagesOfAPrefixAsJson) {
     const nlohmann::json all = nlohmann::json::parse(messagesJson(Language::ENGLISH, ""));
     EXPECT_EQ(all.size(), static_cast<std::size_t>(MESSAGE_COUNT));
     EXPECT_EQ(all["check.repeated"], "the file has {count} of these, the first here");
-    EXPECT_TRUE(nlohmann::json::parse(messagesJson(Language::ENGLISH, "page.")).empty());
+    EXPECT_TRUE(nlohmann::json::parse(messagesJson(Language::ENGLISH, "no_such_prefix.")).empty());
 }
