@@ -14,6 +14,7 @@
 
 #include "tools/machine_check.h"
 #include "web/cp932_text.h"
+#include "web/page_texts.h"
 #include "web/session.h"
 
 namespace {
@@ -118,13 +119,39 @@ EMSCRIPTEN_KEEPALIVE const char* tw_configurations(Page* page) {
     return page->answer.c_str();
 }
 
-// The findings of the check for bytes, as a JSON array of {"line","column","error",
-// "text","from","to"}: from and to place the token the finding names in the decoded
-// text, in UTF-16 units (also when the finding points at a byte inside or after it).
+// The page's language ("ja" or "en") from a link's l, the one kept in the browser's
+// storage and the reader's first language; each may be "".
+EMSCRIPTEN_KEEPALIVE const char* tw_choose_language(const char* link, const char* kept, const char* reader) {
+    return languageCode(pageLanguage(link, kept, reader));
+}
+
+// The language of everything the page's own words say from now on: "ja" or "en"; any
+// other changes nothing.
+EMSCRIPTEN_KEEPALIVE void tw_set_language(Page* page, const char* code) {
+    Language language = Language::ENGLISH;
+    if (languageOfCode(code, &language)) page->session.setLanguage(language);
+}
+
+// The page's labels in its language, {"key":"text",...}.
+EMSCRIPTEN_KEEPALIVE const char* tw_labels(Page* page) {
+    page->answer = pageLabelsJson(page->session.language());
+    return page->answer.c_str();
+}
+
+// The page message of key in its language, with the arguments of args (a JSON object).
+EMSCRIPTEN_KEEPALIVE const char* tw_text(Page* page, const char* key, const char* args) {
+    page->answer = pageText(page->session.language(), key, json::parse(args, nullptr, false));
+    return page->answer.c_str();
+}
+
+// The findings of the check for bytes in the page's language, as a JSON array of
+// {"line","column","error","text","from","to"}: from and to place the token the finding
+// names in the decoded text, in UTF-16 units (also when the finding points at a byte
+// inside or after it).
 EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int size) {
     const std::vector<unsigned char> raw(bytes, bytes + size);
     json findings = json::array();
-    for (const Finding& finding : findMistakes(raw, raw.size(), Language::ENGLISH, cp932CharacterToUtf8)) {
+    for (const Finding& finding : findMistakes(raw, raw.size(), page->session.language(), cp932CharacterToUtf8)) {
         const std::size_t start = std::min(raw.size(), finding.tokenOffset);
         const std::size_t end = std::min(raw.size(), finding.tokenOffset + finding.length);
         findings.push_back({{"line", finding.line},

@@ -1,32 +1,36 @@
 // The page's script, inlined into the page as a module: it forwards the page's commands
 // to the core, calls the core once a frame while the run goes on (and after every
 // command), and draws the view the core answers. The run's texts, its pace, the
-// buttons' states, the counters and the notes all come from the core; the script keeps
-// only the editor's text, the link's format and what it drew last.
+// buttons' states, the counters and the notes all come from the core, and so does every
+// word of the page's own, from the core's catalog in the language chosen; the script
+// keeps only the editor's text, the link's format and what it drew last.
 
 const $ = (id) => document.getElementById(id);
-const LIMIT_BYTES = 999;          // what a load reads, shown by the editor's byte counter
+const LIMIT_BYTES = 999;          // what a load reads: the byte counter is marked above it
 const ANNOUNCE_EVERY_MS = 1000;   // the live narration while a run goes on
 const CHECK_AFTER_MS = 120;       // the check of the editor's text waits for typing to pause
 const CONTROL_NAMES = { 9: 'TAB', 10: 'LF', 13: 'CR', 27: 'ESC', 127: 'DEL' };
 
-// Everything the page holds: the module, the core's page object, the machine in the
-// editor and the one loaded, the core's last view, the note shown, and what was drawn.
+// Everything the page holds: the module, the core's page object, the language and its
+// labels, the machine in the editor and the one loaded, the core's last view, the note
+// shown, and what was drawn.
 const state = {
   M: null,
   page: 0,
+  lang: 'en',
+  labels: {},
   machine: { bytes: new Uint8Array(0), name: '' },
   loadedBytes: new Uint8Array(0),
   view: null,
   editor: { value: '', rejected: [], typed: true, findings: [], findingsText: '', findingsRejected: [] },
-  note: { text: null, changes: -1 },  // the core's note, or the link's until the core's changes
+  note: { key: null, args: null, changes: -1 },  // the core's note, or the link's (key) until the core's changes
   title: '',
   version: '',
   timer: 0,
   frameRequest: 0,
   checkTimer: 0,
   lastAnnounce: 0,
-  drawn: { tape: null, rules: null, marks: null, findings: null },
+  drawn: { lang: null, tape: null, rules: null, marks: null, findings: null, bytes: null },
 };
 
 // Bytes and strings across the module's memory.
@@ -46,6 +50,54 @@ const json = (at) => JSON.parse(state.M.UTF8ToString(at));
 // The core's last answer whole, zero bytes included.
 const answer = (at) => new TextDecoder().decode(state.M.HEAPU8.subarray(at, at + state.M._tw_answer_size(state.page)));
 const decode = (bytes) => withBytes(bytes, (at, size) => answer(state.M._tw_decode(state.page, at, size)));
+
+// The browser's storage, per page (a page saved under another name keeps its own); a
+// browser that keeps nothing from file:// pages, or nothing at all, keeps nothing here.
+const storageKey = (name) => 'tapewright:' + location.pathname + ':' + name;
+function keep(name, value) {
+  try { localStorage.setItem(storageKey(name), value); } catch { /* nothing is kept */ }
+}
+function kept(name) {
+  try { return localStorage.getItem(storageKey(name)); } catch { return null; }
+}
+
+// The page's own words: labels by key, and texts with arguments composed by the core,
+// both in the language chosen. The core chooses it: a link's l, then the one kept, then
+// the reader's first language.
+function chooseLanguage() {
+  const link = new URLSearchParams(location.hash.slice(1)).get('l') || '';
+  const reader = (navigator.languages && navigator.languages[0]) || navigator.language || '';
+  return withString(link, (l) => withString(kept('lang') || '', (k) =>
+    withString(reader, (r) => text(state.M._tw_choose_language(l, k, r)))));
+}
+function setLanguage(code) {
+  withString(code, (at) => state.M._tw_set_language(state.page, at));
+  state.lang = code;
+  state.labels = json(state.M._tw_labels(state.page));
+}
+const label = (key) => state.labels[key] ?? key;
+const say = (key, args = {}) =>
+  withString(key, (k) => withString(JSON.stringify(args), (a) => text(state.M._tw_text(state.page, k, a))));
+// Fills the elements under root that carry keys: data-text their text, data-label their
+// accessible name.
+function fillLabels(root = document) {
+  for (const element of root.querySelectorAll('[data-text]')) element.textContent = label(element.dataset.text);
+  for (const element of root.querySelectorAll('[data-label]')) element.setAttribute('aria-label', label(element.dataset.label));
+}
+// The switch: the language is kept, goes into a link already in the address bar, and the
+// findings, the rules and the view come again in it.
+function switchLanguage(code) {
+  keep('lang', code);
+  setLanguage(code);
+  const params = new URLSearchParams(location.hash.slice(1));
+  if (params.has('l')) {
+    params.set('l', code);
+    history.replaceState(null, '', '#' + params.toString());
+  }
+  clearTimeout(state.checkTimer);
+  checkMachine(state.machine.bytes, state.editor.rejected);
+  runFrame(true);
+}
 
 // The run: a command, then the frame that shows it; frames go on while the core wants.
 function runFrame(announce) {
@@ -167,6 +219,7 @@ const enabled = (id) => $(id).getAttribute('aria-disabled') !== 'true';
 function render(view, announce = false) {
   state.view = view;
   if (state.title) document.title = state.title;
+  renderLanguage();
   $('version').textContent = state.version;
   renderEditor();
   renderWindow(view);
@@ -183,6 +236,15 @@ function render(view, announce = false) {
     state.lastAnnounce = now;
     $('narration-live').textContent = view.narration;
   }
+}
+// The document's language and every label, when the language changes; the window's
+// texts and the English lines carry lang="en", the machine's texts lang="ja", always.
+function renderLanguage() {
+  if (state.drawn.lang === state.lang) return;
+  state.drawn.lang = state.lang;
+  document.documentElement.lang = state.lang;
+  $('ui-lang').value = state.lang;
+  fillLabels();
 }
 function renderWindow(view) {
   showText($('line1'), view.line1);
@@ -213,12 +275,13 @@ function renderControls(view) {
   setEnabled('export', view.loaded);
 }
 function renderNote(view) {
-  if (view.noteChanges !== state.note.changes) state.note = { text: view.note, changes: view.noteChanges };
+  if (view.noteChanges !== state.note.changes) state.note = { key: null, args: null, changes: view.noteChanges };
   const note = $('note');
-  if (state.note.text === null) {
+  const said = state.note.key ? say(state.note.key, state.note.args) : view.note;
+  if (said === null) {
     note.hidden = true;
   } else {
-    note.textContent = state.note.text;
+    note.textContent = said;
     note.hidden = false;
   }
 }
@@ -231,10 +294,14 @@ function renderEditor() {
     $('source').value = value;
     state.editor.typed = true;
   }
-  const counter = $('bytes');
-  counter.textContent = state.machine.bytes.length + ' / ' + LIMIT_BYTES + ' bytes';
-  counter.classList.toggle('over', state.machine.bytes.length > LIMIT_BYTES);
-  const marksKey = JSON.stringify([value, rejected]);
+  const size = state.machine.bytes.length;
+  if (state.drawn.bytes !== state.lang + size) {
+    state.drawn.bytes = state.lang + size;
+    const counter = $('bytes');
+    counter.textContent = say('page.editor.bytes', { size });
+    counter.classList.toggle('over', size > LIMIT_BYTES);
+  }
+  const marksKey = JSON.stringify([value, rejected, state.lang]);
   if (marksKey !== state.drawn.marks) {
     state.drawn.marks = marksKey;
     renderMarks(value, rejected);
@@ -261,8 +328,7 @@ function renderMarks(value, rejected) {
   if (rejected.length === 0) {
     note.hidden = true;
   } else {
-    const chars = rejected.map((at) => '"' + String.fromCodePoint(value.codePointAt(at)) + '"');
-    note.textContent = 'Code page 932 cannot hold ' + chars.join(', ') + ': marked in the text, and left out of the machine.';
+    note.textContent = say('page.editor.rejected', { chars: rejected.map((at) => String.fromCodePoint(value.codePointAt(at))) });
     note.hidden = false;
   }
 }
@@ -284,7 +350,7 @@ function renderFindings(findings) {
 // The tape as cells, the head under the cell being read and the state above it.
 function renderTape(tape) {
   const box = $('tape');
-  const key = JSON.stringify([tape.cells, tape.head, tape.state, tape.statePos]);
+  const key = JSON.stringify([tape.cells, tape.head, tape.state, tape.statePos, state.lang]);
   if (key !== state.drawn.tape) {
     state.drawn.tape = key;
     box.textContent = '';
@@ -299,8 +365,8 @@ function tapeCell(cell, headState) {
   const item = document.createElement('div');
   item.className = 'cell';
   item.setAttribute('role', 'listitem');
-  item.setAttribute('lang', 'ja');
   const symbol = document.createElement('span');
+  symbol.setAttribute('lang', 'ja');
   showText(symbol, cell.text);
   item.append(symbol);
   if (headState !== null) {
@@ -310,7 +376,7 @@ function tapeCell(cell, headState) {
     button.type = 'button';
     button.className = 'state';
     showText(button, headState);
-    button.setAttribute('aria-label', 'state ' + headState + ', read here: pause where the machine enters it');
+    button.setAttribute('aria-label', say('page.tape.state_breakpoint', { state: headState }));
     button.addEventListener('click', () => sendString('toggle_state', headState));
     item.append(button);
   }
@@ -330,7 +396,7 @@ function renderRules(rules) {
     button.className = 'bp';
     button.textContent = '●';
     button.setAttribute('aria-pressed', 'false');
-    button.setAttribute('aria-label', 'pause where the rule at token ' + rule.pos + ' applies');
+    button.setAttribute('aria-label', say('page.rules.rule_breakpoint', { pos: rule.pos }));
     toggle.append(button);
     row.append(toggle);
     for (const part of ['state', 'symbol', 'action', 'next']) {
@@ -380,26 +446,41 @@ function currentLink() {
   let hash = '#m=' + toBase64Url(bytes) + (same ? '&d=' + state.view.display : '');
   const b = breakpointParam();
   if (b) hash += '&b=' + b;
-  return location.href.split('#')[0] + hash;
+  return location.href.split('#')[0] + hash + '&l=' + state.lang;
 }
-function showLinkNote(message) {
-  state.note.text = message;
+function showLinkNote(key, args) {
+  state.note.key = key;
+  state.note.args = args;
   render(state.view);
 }
 function copyLink() {
   const link = currentLink();
   history.replaceState(null, '', link);
-  const what = link.includes('&d=') ? 'this machine at display ' + state.view.display : 'the machine in the editor';
-  const done = () => showLinkNote('The link to ' + what + ' is copied, and in the address bar.');
+  const done = () => (link.includes('&d=') ? showLinkNote('page.link.copied_display', { display: state.view.display })
+    : showLinkNote('page.link.copied_machine', {}));
+  const addressBar = () => showLinkNote('page.link.in_address_bar', { link });
   if (navigator.clipboard && navigator.clipboard.writeText) {
-    navigator.clipboard.writeText(link).then(done, () => showLinkNote('The link is in the address bar: ' + link));
+    navigator.clipboard.writeText(link).then(done, addressBar);
   } else {
-    showLinkNote('The link is in the address bar: ' + link);
+    addressBar();
   }
+}
+// A link's language, when it names one, is the page's as long as the link is open.
+function openLinkLanguage(params) {
+  if (!params.has('l')) return;
+  const code = chooseLanguage();
+  if (code === state.lang) return;
+  setLanguage(code);
+  clearTimeout(state.checkTimer);
+  checkMachine(state.machine.bytes, state.editor.rejected);
 }
 function openLink() {
   const params = new URLSearchParams(location.hash.slice(1));
-  if (!params.has('m')) return false;
+  openLinkLanguage(params);
+  if (!params.has('m')) {
+    if (params.has('l')) runFrame(true);
+    return false;
+  }
   state.machine = { bytes: fromBase64Url(params.get('m')), name: '' };
   showMachineText();
   load();
@@ -460,6 +541,7 @@ function wireRun() {
     radio.addEventListener('change', () => sendString('speed', radio.value));
   }
   $('english').addEventListener('change', () => render(state.view));
+  $('ui-lang').addEventListener('change', () => switchLanguage($('ui-lang').value));
   document.addEventListener('keydown', (event) => {
     const target = event.target;
     if (target.closest('textarea, input[type=range], input[type=file], select')) return;
@@ -480,6 +562,7 @@ function startPage() {
   state.M = Module;
   state.page = state.M._tw_page_new();
   state.version = text(state.M._tw_version());
+  setLanguage(chooseLanguage());
   wireEditor();
   wireRun();
   runFrame(false);
