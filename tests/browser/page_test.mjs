@@ -1,8 +1,8 @@
 // The browser page (build-web/tapewright.html) in headless Chromium, opened from file://:
 // its texts at every display against tapewright-trace, typing in code page 932, the
 // findings of the check, links, the preloaded page of --html, the buttons, keys and
-// speeds, the tape and rule views with breakpoints and machine steps, the export, and
-// accessibility and small screens.
+// speeds, the tape and rule views with breakpoints and machine steps, the export, the
+// page in Japanese and in English, and accessibility and small screens.
 //   node tests/browser/page_test.mjs --page build-web/tapewright.html --tool build/tools/tapewright-trace
 //        [--source REPO] [--screenshots DIR]
 // Chromium: $TAPEWRIGHT_CHROMIUM or /usr/bin/chromium. Every file it writes goes to a temp
@@ -196,7 +196,7 @@ function installHelpers() {
     }
     return out;
   };
-  const display = () => Number(/^display (\d+)/.exec($('counter').textContent)[1]);
+  const display = () => Number(/\d+/.exec($('counter').textContent)[0]);
   const enabled = (id) => $(id).getAttribute('aria-disabled') !== 'true';
   const buttons = () => ({ start: enabled('start'), stop: enabled('stop'), step: enabled('step') });
   const until = async (condition, what, ms = 60000) => {
@@ -228,22 +228,29 @@ function installHelpers() {
   window.twt = { $, shown, display, enabled, buttons, until, key, jump, stepOnce, texts, openHash, speed };
 }
 
-let browser;
+// Two browsers: an English one, which most tests use, and a Japanese one, whatever the
+// languages of the machine that runs the tests.
+const browsers = {};
+const BROWSER_LANGUAGES = { en: ['en', 'en-US,en'], ja: ['ja', 'ja-JP,ja,en-US'] };
 before(async () => {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--user-data-dir=' + fs.mkdtempSync(path.join(scratch, 'profile-'))];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 600000 });
+  for (const [lang, [uiLanguage, readerLanguages]] of Object.entries(BROWSER_LANGUAGES)) {
+    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      `--lang=${uiLanguage}`, `--accept-lang=${readerLanguages}`,
+      '--user-data-dir=' + fs.mkdtempSync(path.join(scratch, 'profile-'))];
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    browsers[lang] = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 600000 });
+  }
 });
 after(async () => {
-  await browser?.close();
+  for (const browser of Object.values(browsers)) await browser.close();
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-// A page in a context of its own, recording its errors and every request it makes.
-async function openPage(url = pageUrl, { width = 1280, height = 800 } = {}) {
-  const context = await browser.createBrowserContext();
+// A page in a context of its own (its storage its own too) in the browser of a language,
+// recording its errors and every request it makes.
+async function openPage(url = pageUrl, { width = 1280, height = 800 } = {}, browser = 'en') {
+  const context = await browsers[browser].createBrowserContext();
   const page = await context.newPage();
   page.problems = [];
   page.requests = [];
@@ -258,8 +265,8 @@ async function openPage(url = pageUrl, { width = 1280, height = 800 } = {}) {
 }
 // Runs body on a new page, then checks that the page raised no error and reached nothing
 // beyond its own file and data (and, where the test reads a download, its blob).
-async function withPage(url, body, { viewport, schemes = ['file:', 'data:'] } = {}) {
-  const page = await openPage(url, viewport);
+async function withPage(url, body, { viewport, schemes = ['file:', 'data:'], browser = 'en' } = {}) {
+  const page = await openPage(url, viewport, browser);
   try {
     const result = await body(page);
     assert.deepEqual(page.problems, []);
@@ -491,44 +498,55 @@ test('text typed on the keyboard is encoded as it is typed', async () => {
   });
 });
 
-test('the findings of every check fixture opened as a file are the lines of tapewright-trace --check, and each selects its token', async () => {
+// What the tool's check prints for a fixture in a language, each line without the file's name.
+async function checkLines(name, lang) {
+  const { stdout } = await runTool(['--check', '--lang', lang, name]);
+  const lines = stdout.toString('utf8').split('\n').filter(Boolean);
+  assert.ok(lines.length > 0, name);
+  return lines.map((line) => {
+    assert.ok(line.startsWith(name + ':'), line);
+    return line.slice(name.length + 1);
+  });
+}
+
+test('the findings of every check fixture opened as a file are the lines of tapewright-trace --check in each language, and each selects its token', async () => {
   await withPage(pageUrl, async (page) => {
-    for (const name of listDir('tests/trace/check', '.tm')) {
-      const { stdout } = await runTool(['--check', '--lang', 'en', name]);
-      const lines = stdout.toString('utf8').split('\n').filter(Boolean);
-      assert.ok(lines.length > 0, name);
-      const want = lines.map((line) => {
-        assert.ok(line.startsWith(name + ':'), line);
-        return line.slice(name.length + 1);
-      });
-      const input = await page.$('#open');
-      await input.uploadFile(path.join(source, name));
+    for (const [index, name] of listDir('tests/trace/check', '.tm').entries()) {
+      // Every other fixture is opened in Japanese; each is seen in the language it was
+      // opened in, then in the other after the switch.
+      const languages = index % 2 ? ['ja', 'en'] : ['en', 'ja'];
+      const want = { en: await checkLines(name, 'en'), ja: await checkLines(name, 'ja') };
+      assert.notDeepEqual(want.en, want.ja, name);
+      await (await page.$('#open')).uploadFile(path.join(source, name));
       const file = path.basename(name);
-      await page.waitForFunction((file, count) => document.title === file + ' - tapewright' &&
-        document.querySelectorAll('#findings li').length === count, { timeout: DEADLINE_MS }, file, want.length);
-      const shown = await page.evaluate(() => [...document.querySelectorAll('#findings li')].map((item) => {
-        item.click();
-        const editor = twt.$('source');
-        return { text: item.textContent, start: editor.selectionStart, end: editor.selectionEnd, value: editor.value };
-      }));
-      assert.deepEqual(shown.map((item) => item.text), want, name);
-      shown.forEach((item, i) => {
-        // The selection is one whole token of the editor's text, and holds (or ends at) the
-        // byte LINE:COLUMN points at, counted in bytes of the file.
-        const [, line, column] = /^(\d+):(\d+):/.exec(item.text).map(Number);
-        const fileBytes = readFile(name);
-        let offset = 0;
-        for (let l = 1; l < line; l++) offset = fileBytes.indexOf(0x0a, offset) + 1;
-        offset += column - 1;
-        const pointed = editorIndexOf(fileBytes, item.value, offset);
-        const selected = item.value.slice(item.start, item.end);
-        const whole = selected.length > 0 && (selected.length === 1 && isSeparator(selected) ||
-          (![...selected].some(isSeparator) && (item.start === 0 || isSeparator(item.value[item.start - 1])) &&
-           (item.end === item.value.length || isSeparator(item.value[item.end]))));
-        assert.ok(whole, `${name} finding ${i + 1}: selected ${JSON.stringify(selected)}, not one token`);
-        assert.ok(item.start <= pointed && pointed <= item.end,
-          `${name} finding ${i + 1}: ${item.start}..${item.end} should hold ${pointed}`);
-      });
+      for (const lang of languages) {
+        await page.select('#ui-lang', lang);
+        await page.waitForFunction((file, count) => document.title === file + ' - tapewright' &&
+          document.querySelectorAll('#findings li').length === count, { timeout: DEADLINE_MS }, file, want[lang].length);
+        const shown = await page.evaluate(() => [...document.querySelectorAll('#findings li')].map((item) => {
+          item.click();
+          const editor = twt.$('source');
+          return { text: item.textContent, start: editor.selectionStart, end: editor.selectionEnd, value: editor.value };
+        }));
+        assert.deepEqual(shown.map((item) => item.text), want[lang], `${name} in ${lang}`);
+        shown.forEach((item, i) => {
+          // The selection is one whole token of the editor's text, and holds (or ends at) the
+          // byte LINE:COLUMN points at, counted in bytes of the file.
+          const [, line, column] = /^(\d+):(\d+):/.exec(item.text).map(Number);
+          const fileBytes = readFile(name);
+          let offset = 0;
+          for (let l = 1; l < line; l++) offset = fileBytes.indexOf(0x0a, offset) + 1;
+          offset += column - 1;
+          const pointed = editorIndexOf(fileBytes, item.value, offset);
+          const selected = item.value.slice(item.start, item.end);
+          const whole = selected.length > 0 && (selected.length === 1 && isSeparator(selected) ||
+            (![...selected].some(isSeparator) && (item.start === 0 || isSeparator(item.value[item.start - 1])) &&
+             (item.end === item.value.length || isSeparator(item.value[item.end]))));
+          assert.ok(whole, `${name} finding ${i + 1}: selected ${JSON.stringify(selected)}, not one token`);
+          assert.ok(item.start <= pointed && pointed <= item.end,
+            `${name} finding ${i + 1}: ${item.start}..${item.end} should hold ${pointed}`);
+        });
+      }
     }
   });
 });
@@ -1009,16 +1027,19 @@ const axeViolations = async (page) => {
   })));
 };
 
-for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
-  test(`axe finds no violation at ${viewport.width} x ${viewport.height}, loaded and in the middle of a run`, async () => {
-    await withPage(pageUrl, async (page) => {
-      await openBytes(page, readFile('tests/trace/check/duplicate_rule.tm'));
-      await page.waitForFunction(() => document.querySelectorAll('#findings li').length > 0, { timeout: DEADLINE_MS });
-      assert.deepEqual(await axeViolations(page), [], 'loaded');
-      await showMidRun(page);
-      assert.deepEqual(await axeViolations(page), [], 'in the middle of a run');
-    }, { viewport });
-  });
+for (const lang of ['en', 'ja']) {
+  for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+    test(`axe finds no violation at ${viewport.width} x ${viewport.height} in ${lang}, loaded and in the middle of a run`, async () => {
+      await withPage(pageUrl, async (page) => {
+        assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
+        await openBytes(page, readFile('tests/trace/check/duplicate_rule.tm'));
+        await page.waitForFunction(() => document.querySelectorAll('#findings li').length > 0, { timeout: DEADLINE_MS });
+        assert.deepEqual(await axeViolations(page), [], 'loaded');
+        await showMidRun(page);
+        assert.deepEqual(await axeViolations(page), [], 'in the middle of a run');
+      }, { viewport, browser: lang });
+    });
+  }
 }
 
 test('on a phone the page does not scroll sideways, every control is at least 24 px, and both widths are photographed', async () => {
@@ -1049,4 +1070,191 @@ test('on a phone the page does not scroll sideways, every control is at least 24
     await page.screenshot({ path: path.join(shots, 'desktop-1280.png'), fullPage: true });
   });
   for (const shot of ['phone-390.png', 'desktop-1280.png']) assert.ok(fs.statSync(path.join(shots, shot)).size > 10000);
+});
+
+// The page in Japanese and in English. The catalog as the build reads it: each key's
+// text in a language, from i18n/<lang>.po, with the arguments the core gives every page
+// text and those a test names.
+function catalogOf(lang) {
+  const texts = new Map();
+  let entry = null;
+  let field = null;
+  const finish = () => { if (entry?.id) texts.set(entry.id, entry.str); };
+  // A .po string's escapes (\" \\ \n \t) are JSON's.
+  for (const line of fs.readFileSync(path.join(source, 'i18n', lang + '.po'), 'utf8').split('\n')) {
+    if (line.startsWith('msgid ')) {
+      finish();
+      entry = { id: JSON.parse(line.slice(6)), str: '' };
+      field = 'id';
+    } else if (line.startsWith('msgstr ')) {
+      entry.str = JSON.parse(line.slice(7));
+      field = 'str';
+    } else if (line.startsWith('"') && field) {
+      entry[field] += JSON.parse(line);
+    } else {
+      field = null;
+    }
+  }
+  finish();
+  return texts;
+}
+const CATALOGS = { en: catalogOf('en'), ja: catalogOf('ja') };
+const PAGE_ARGUMENTS = { limit: '999', end_displays: '10,000,000' };
+function said(lang, key, args = {}) {
+  assert.ok(CATALOGS[lang].has(key), `${key} in ${lang}.po`);
+  return CATALOGS[lang].get(key).replace(/\{(\w+)\}/g, (whole, name) => String(args[name] ?? PAGE_ARGUMENTS[name] ?? whole));
+}
+// Words the Japanese page writes as they are written elsewhere: the window's (its title
+// and buttons), keys', the encodings', and a finding's error or warning.
+const NAMES_AS_WRITTEN = /tapewright|start|stop|step|Ctrl\+Enter|Home|End|Shift_JIS|CP932|UTF-8|error|warning/g;
+const JAPANESE = /[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]/;
+
+test('every key the page names is a page message of both catalogs', () => {
+  const built = fs.readFileSync(pageFile, 'utf8');
+  const keys = new Set([...built.matchAll(/data-(?:text|label)="([^"]*)"/g), ...built.matchAll(/\b(?:say|label)\('([^']*)'/g),
+    ...built.matchAll(/\bdataset\.(?:text|label) = '([^']*)'/g)].map((match) => match[1]));
+  assert.ok(keys.size > 30, `${keys.size} keys`);
+  for (const lang of ['en', 'ja']) {
+    assert.deepEqual([...keys].filter((key) => !key.startsWith('page.') || !CATALOGS[lang].has(key)), [], lang);
+  }
+});
+
+// What the page's own words say: each keyed element's text and accessible name, the
+// document's language and the switch, and every text and accessible name in the
+// page's language (under no element that names a language of its own).
+function pageWords(page) {
+  return page.evaluate(() => {
+    const own = (element) => element.closest('[lang]') === document.documentElement;
+    const words = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const parent = node.parentElement;
+      if (!parent.closest('script, style, [hidden]') && own(parent) && node.textContent.trim()) words.push(node.textContent.trim());
+    }
+    for (const element of document.querySelectorAll('[aria-label], [aria-valuetext]')) {
+      if (own(element)) words.push(element.getAttribute('aria-label') ?? element.getAttribute('aria-valuetext'));
+    }
+    return {
+      lang: document.documentElement.lang,
+      switched: twt.$('ui-lang').value,
+      texts: [...document.querySelectorAll('[data-text]')].map((element) => [element.dataset.text, element.textContent]),
+      names: [...document.querySelectorAll('[data-label]')].map((element) => [element.dataset.label, element.getAttribute('aria-label')]),
+      words,
+      title: document.title,
+      marked: Object.fromEntries([...document.querySelectorAll('.caption, #start, #stop, #step, #speed, #english-lines, ' +
+        '#narration, #machine, #line1, #line2, #source')].map((element) => [element.className === 'caption' ? 'caption' : element.id,
+        element.closest('[lang]').lang])),
+    };
+  });
+}
+
+test('in a Japanese browser every word of the page is Japanese but the names the window and the keys carry, in an English one English', async () => {
+  for (const lang of ['ja', 'en']) {
+    await withPage(pageUrl, async (page) => {
+      await showMidRun(page);
+      await page.evaluate(() => twt.$('prev-mstep').click());
+      const got = await pageWords(page);
+      assert.equal(got.lang, lang);
+      assert.equal(got.switched, lang);
+      assert.equal(got.title, 'tapewright');
+      for (const [key, shown] of [...got.texts, ...got.names]) assert.equal(shown, said(lang, key), `${key} in ${lang}`);
+      assert.ok(got.texts.length > 30 && got.names.length >= 4);
+      // The window's texts and the English lines are English, the machine's Japanese, in both.
+      assert.deepEqual(got.marked, { caption: 'en', start: 'en', stop: 'en', step: 'en', speed: 'en', 'english-lines': 'en',
+        narration: 'ja', machine: 'ja', line1: 'ja', line2: 'ja', source: 'ja' });
+      const words = got.words.join('\n');
+      // The core's texts in the page's language: the counters, the place, the findings.
+      const counter = await page.evaluate(() => [twt.$('counter').textContent, twt.$('msteps').textContent]);
+      assert.match(counter[0], lang === 'ja' ? /^表示 \d+ \/ \d+$/ : /^display \d+ \/ \d+$/);
+      assert.match(counter[1], lang === 'ja' ? /^規則の適用 \d+ \/ \d+$/ : /^machine step \d+ \/ \d+$/);
+      if (lang === 'ja') {
+        const english = words.replace(NAMES_AS_WRITTEN, '').match(/[A-Za-z]{2,}.*/g);
+        assert.equal(english, null, 'English words in the Japanese page');
+        assert.ok(words.includes(said('ja', 'page.editor.rejected').split('{chars}')[1]), 'the rejected characters\' note');
+      } else {
+        assert.equal(got.words.find((word) => JAPANESE.test(word)), undefined, 'Japanese in the English page');
+      }
+    }, { browser: lang });
+  }
+});
+
+test('the language switch is kept across reloads and goes into the link, and a link\'s language wins over the kept one', async () => {
+  const bytes = readFile('examples/flip_bits.txt');
+  const languageOf = (page) => page.evaluate(() => ({ lang: document.documentElement.lang, load: twt.$('load').textContent,
+    counter: twt.$('counter').textContent }));
+  const speaking = (lang, display = 0) => ({ lang, load: said(lang, 'page.editor.load'), counter: said(lang, 'player.display', { display }) });
+  const until = (page, lang) => page.waitForFunction((lang) => document.documentElement.dataset.ready === 'true' &&
+    document.documentElement.lang === lang, { timeout: DEADLINE_MS }, lang);
+  const noteOf = (page) => page.evaluate(() => twt.$('note').textContent);
+  let link;
+  await withPage(pageUrl + linkOf(bytes), async (page) => {
+    assert.deepEqual(await languageOf(page), speaking('en'));
+    await page.select('#ui-lang', 'ja');
+    assert.deepEqual(await languageOf(page), speaking('ja'));
+    link = await page.evaluate(() => { twt.$('link').click(); return location.href; });
+    assert.equal(new URLSearchParams(new URL(link).hash.slice(1)).get('l'), 'ja');
+    // The link's note speaks the language it was made in, and follows the switch.
+    const notes = (lang) => [said(lang, 'page.link.copied_display', { display: 0 }), said(lang, 'page.link.in_address_bar', { link })];
+    await page.waitForFunction((texts) => texts.includes(twt.$('note').textContent), { timeout: DEADLINE_MS }, notes('ja'));
+    await page.select('#ui-lang', 'en');
+    assert.ok(notes('en').includes(await noteOf(page)), await noteOf(page));
+    // A switch rewrites the language of a link in the address bar, so a reload keeps it.
+    assert.equal(new URLSearchParams(await page.evaluate(() => location.hash.slice(1))).get('l'), 'en');
+    await page.select('#ui-lang', 'ja');
+    await page.reload();
+    await until(page, 'ja');
+    assert.deepEqual(await languageOf(page), speaking('ja'));
+    // Kept without a link, too; a link's language wins over the kept one, and is not kept.
+    await page.goto(pageUrl);
+    await until(page, 'ja');
+    await page.goto(pageUrl + linkOf(bytes) + '&l=en');
+    await until(page, 'en');
+    assert.deepEqual(await languageOf(page), speaking('en'));
+    await page.reload();
+    await until(page, 'en');
+    await page.goto(pageUrl);
+    await until(page, 'ja');
+  });
+  // The link in a fresh English browser, and a Japanese one that is given an English link.
+  await withPage(link, async (page) => {
+    assert.deepEqual(await languageOf(page), speaking('ja'));
+    assert.equal(await page.$eval('#source', (editor) => editor.value), bytes.toString('latin1'));
+  });
+  await withPage(link.replace('&l=ja', '&l=en'), async (page) => {
+    assert.deepEqual(await languageOf(page), speaking('en'));
+    await page.goto(pageUrl);
+    await until(page, 'ja');
+  }, { browser: 'ja' });
+});
+
+// Elements of the page's own words, buttons and fields that reach past the width of the
+// page, or whose text is wider than their box; the window, the tape and the rules' table
+// are left out, as they cut or scroll their own contents, and so are the texts only a
+// screen reader reads.
+function overflowing(page) {
+  return page.evaluate(() => {
+    const out = [];
+    for (const element of document.querySelectorAll('[data-text], [data-label], button, select, label, input')) {
+      if (element.closest('.window, #tape, [hidden], .sr-only') || element.getClientRects().length === 0) continue;
+      const box = element.getBoundingClientRect();
+      const inTable = element.closest('.table-box') !== null;
+      const wide = !inTable && (box.left < -0.5 || box.right > document.documentElement.clientWidth + 0.5);
+      const clipped = element.clientWidth > 0 && element.scrollWidth > element.clientWidth + 1 && !element.matches('input');
+      if (wide || clipped) out.push(`${element.id || element.dataset.text || element.tagName} ${box.left.toFixed(0)}..${box.right.toFixed(0)}`);
+    }
+    return out;
+  });
+}
+
+test('at 360 px the page in either language scrolls no sideways and cuts none of its words', async () => {
+  for (const lang of ['ja', 'en']) {
+    await withPage(pageUrl, async (page) => {
+      await openBytes(page, readFile('tests/browser/fixtures/long_texts.txt'));
+      assert.deepEqual(await overflowing(page), [], `${lang}, loaded`);
+      await showMidRun(page);
+      await page.evaluate(() => twt.$('link').click());
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 360, lang);
+      assert.deepEqual(await overflowing(page), [], `${lang}, in the middle of a run`);
+    }, { viewport: { width: 360, height: 740 }, browser: lang });
+  }
 });
