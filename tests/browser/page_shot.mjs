@@ -1,6 +1,7 @@
 // Takes the README's pictures of the browser page: examples/binary_increment.txt at
-// display 1000 of its run, with the English lines, a breakpoint on a rule and a finding
-// of the check, at a desktop width and at a phone's.
+// display 1000 of its run, with a breakpoint on a rule and a finding of the check, in
+// English with the English lines at a desktop width and at a phone's, and in Japanese
+// (browser-ja.png) at a desktop width.
 //   node tests/browser/page_shot.mjs --page build-web/tapewright.html --out DIR
 import fs from 'node:fs';
 import os from 'node:os';
@@ -23,12 +24,17 @@ const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-backgr
 if (process.getuid?.() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({ executablePath: process.env.TAPEWRIGHT_CHROMIUM || '/usr/bin/chromium', args });
 try {
-  for (const [name, viewport] of [['browser.png', { width: 1280, height: 800 }], ['browser-phone.png', { width: 390, height: 844 }]]) {
+  const shots = [
+    ['browser.png', { width: 1280, height: 800 }, 'en'],
+    ['browser-phone.png', { width: 390, height: 844 }, 'en'],
+    ['browser-ja.png', { width: 1280, height: 800 }, 'ja'],
+  ];
+  for (const [name, viewport, lang] of shots) {
     const page = await browser.newPage();
     await page.setViewport(viewport);
-    await page.goto(link);
+    await page.goto(link + '&l=' + lang);
     await page.waitForSelector('html[data-ready=true]');
-    await page.click('#english');
+    if (lang === 'en') await page.click('#english');
     // A trailing space in the editor, not loaded: the check names it as one types.
     await page.focus('#source');
     await page.keyboard.press('End');
