@@ -136,7 +136,8 @@ TEST(TestFileTest, ReportsEveryErrorWhereItIs) {
         ASSERT_EQ(file.errors.size(), 1u) << row.text << "\n" << errorsOf(file);
         const std::string error = errorsOf(file);
         EXPECT_EQ(error.compare(0, std::strlen(row.error), row.error), 0) << row.text << "\n" << error;
-        const std::string place(row.error, std::strstr(row.error, "error: ") + 7);
+        const std::string english = row.error;
+        const std::string place = english.substr(0, english.find("error: ") + 7);
         const std::string japanese = errorsOf(parse(row.text, Language::JAPANESE));
         EXPECT_EQ(japanese.compare(0, place.size() + std::strlen(row.ja), place + row.ja), 0)
             << row.text << "\n" << japanese;
