@@ -147,7 +147,7 @@ elseif(CASE STREQUAL "page_found")
   set(preloaded "<title>skip_ones.txt - tapewright</title>.*\"name\":\"skip_ones.txt\"")
   set(no_page "--html needs the browser page.*--page PAGE or TAPEWRIGHT_PAGE")
   tool(STATUS 2 STDERR "${no_page}" ARGS --html -o "${scratch}/none.html" "${machine}")
-  tool(LANG ja STATUS 2 STDERR "--html にはブラウザーのページが必要です（今回はツールと同じフォルダーのもの）"
+  tool(LANG ja STATUS 2 STDERR "--html にはブラウザーのページが必要です（探したのはこのツールと同じフォルダーにあるページです）"
        ARGS --html -o "${scratch}/none.html" "${machine}")
   tool(STATUS 0 ARGS --html --page "${page}" -o "${scratch}/option.html" "${machine}")
   tool(STATUS 0 ARGS --html -o "${scratch}/variable.html" "${machine}"
