@@ -29,6 +29,15 @@ struct MessageArg {
 std::string text(Language language, MessageId id, std::initializer_list<MessageArg> args = {});
 std::string text(Language language, MessageId id, const std::vector<MessageArg>& args);
 
+// The same for a message that says a count n: the form that the language's plural rule
+// gives n (in English, one form for 1 and another for any other count), its arguments
+// filled in as text() fills them (n among them when the message shows it). Of a message
+// without plural forms, its one text.
+std::string pluralText(Language language, MessageId id, uint64_t n, std::initializer_list<MessageArg> args);
+std::string pluralText(Language language, MessageId id, uint64_t n, const std::vector<MessageArg>& args);
+// Whether a message has plural forms; text() gives the first of them.
+bool isPlural(MessageId id);
+
 // A whole number with its thousands grouped by ",", as both languages write it in a
 // text: 10000000 is "10,000,000".
 std::string groupedNumber(uint64_t value);

@@ -410,7 +410,7 @@ TEST(PlayerTextsTest, TheCountersAndTheNotesInBothLanguages) {
          "The machine did not halt within 10,000,000 displays; End stops there, and End again runs on."},
         {Language::JAPANESE, "表示 12", "表示 12 / 518", "規則の適用 0", "規則の適用 3 / 4",
          "表示1000、規則の適用37回", "ブレークポイントで止まりました。",
-         "マシンは10,000,000表示のうちに終わりませんでした。End はここで止まります。もう一度 End を押すと続けて実行します。"},
+         "マシンは10,000,000表示のうちに止まりませんでした。End はここまでです。もう一度 End を押すと続けて実行します。"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Player::displayCounter(c.language, 12, 518, false), c.display);
