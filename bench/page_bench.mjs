@@ -29,9 +29,10 @@ if (!fs.existsSync(pageFile)) throw new Error(`${pageFile} is not built: run bas
 const chromium = process.env.TAPEWRIGHT_CHROMIUM || '/usr/bin/chromium';
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tapewright-page-bench-'));
 
-// A machine that never halts: it walks right and back over one cell for ever.
+// A machine that never halts: it walks right and back over one cell for ever; the page
+// in English, whose counter the figures read, whatever the browser's languages.
 const MACHINE = 'q0,1,R,q1/q1,B,L,q0//q0,1';
-const url = pathToFileURL(pageFile).href + '#m=' + Buffer.from(MACHINE, 'latin1').toString('base64url');
+const url = pathToFileURL(pageFile).href + '#m=' + Buffer.from(MACHINE, 'latin1').toString('base64url') + '&l=en';
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mb = (bytes) => (bytes / (1 << 20)).toFixed(1) + ' MB';
 
