@@ -66,6 +66,7 @@ struct Page {
     WebSession session{clock};
     std::string answer;
     Cp932Encoding encoded;
+    PageTextRequest text;
 };
 
 extern "C" {
@@ -138,9 +139,13 @@ EMSCRIPTEN_KEEPALIVE const char* tw_labels(Page* page) {
     return page->answer.c_str();
 }
 
-// The page message of key in its language, with the arguments of args (a JSON object).
-EMSCRIPTEN_KEEPALIVE const char* tw_text(Page* page, const char* key, const char* args) {
-    page->answer = pageText(page->session.language(), key, json::parse(args, nullptr, false));
+// A page message in the page's language: tw_text_begin with its key, tw_text_arg for
+// each argument and tw_text_item for each item of a list, then tw_text_end answers it.
+EMSCRIPTEN_KEEPALIVE void tw_text_begin(Page* page, const char* key) { page->text.begin(key); }
+EMSCRIPTEN_KEEPALIVE void tw_text_arg(Page* page, const char* name, const char* value) { page->text.add(name, value); }
+EMSCRIPTEN_KEEPALIVE void tw_text_item(Page* page, const char* name, const char* item) { page->text.addItem(name, item); }
+EMSCRIPTEN_KEEPALIVE const char* tw_text_end(Page* page) {
+    page->answer = page->text.text(page->session.language());
     return page->answer.c_str();
 }
 

@@ -76,8 +76,16 @@ function setLanguage(code) {
   state.labels = json(state.M._tw_labels(state.page));
 }
 const label = (key) => state.labels[key] ?? key;
-const say = (key, args = {}) =>
-  withString(key, (k) => withString(JSON.stringify(args), (a) => text(state.M._tw_text(state.page, k, a))));
+// args: { name: value }, a value a string or a number, or an array of them for a list.
+function say(key, args = {}) {
+  const { M, page } = state;
+  withString(key, (at) => M._tw_text_begin(page, at));
+  for (const [name, value] of Object.entries(args)) {
+    const add = Array.isArray(value) ? M._tw_text_item : M._tw_text_arg;
+    for (const item of [].concat(value)) withString(name, (n) => withString(String(item), (v) => add(page, n, v)));
+  }
+  return text(M._tw_text_end(page));
+}
 // Fills the elements under root that carry keys: data-text their text, data-label their
 // accessible name.
 function fillLabels(root = document) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "interpreter/player.h"
 #include "machine/program_text.h"
 
@@ -19,12 +21,11 @@ void addPageArguments(std::vector<MessageArg>& args) {
     args.push_back({"end_displays", groupedNumber(END_RUN_DISPLAYS)});
 }
 
-std::string listText(Language language, const nlohmann::json& items) {
+std::string listText(Language language, const std::vector<std::string>& items) {
     std::string list;
-    for (const nlohmann::json& item : items) {
-        const std::string value = item.is_string() ? item.get<std::string>() : item.dump();
-        list = list.empty() ? text(language, MessageId::PAGE_LIST_FIRST, {{"item", value}})
-                            : text(language, MessageId::PAGE_LIST_MORE, {{"list", list}, {"item", value}});
+    for (const std::string& item : items) {
+        list = list.empty() ? text(language, MessageId::PAGE_LIST_FIRST, {{"item", item}})
+                            : text(language, MessageId::PAGE_LIST_MORE, {{"list", list}, {"item", item}});
     }
     return list;
 }
@@ -42,7 +43,7 @@ Language pageLanguage(const std::string& linkCode, const std::string& keptCode, 
 std::string pageLabelsJson(Language language) {
     std::vector<MessageArg> args;
     addPageArguments(args);
-    nlohmann::ordered_json labels = nlohmann::ordered_json::object();
+    nlohmann::json labels = nlohmann::json::object();
     for (int i = 0; i < MESSAGE_COUNT; ++i) {
         const MessageId id = static_cast<MessageId>(i);
         if (isPageMessage(id)) labels[messageKey(id)] = text(language, id, args);
@@ -50,21 +51,32 @@ std::string pageLabelsJson(Language language) {
     return labels.dump();
 }
 
-std::string pageText(Language language, const std::string& key, const nlohmann::json& args) {
-    MessageId id{};
-    if (!messageOfKey(key, &id) || !isPageMessage(id)) return std::string();
-    // The values live in names and values until the message is filled.
-    std::vector<std::string> names;
-    std::vector<MessageArg> filled;
-    if (args.is_object()) {
-        for (const auto& [name, value] : args.items()) {
-            names.push_back(name);
-            filled.push_back({nullptr, value.is_string() ? value.get<std::string>()
-                                       : value.is_array() ? listText(language, value)
-                                                          : value.dump()});
-        }
+void PageTextRequest::begin(const std::string& key) {
+    key_ = key;
+    args_.clear();
+}
+
+PageTextRequest::Arg& PageTextRequest::argNamed(const std::string& name, bool list) {
+    for (Arg& arg : args_) {
+        if (arg.name == name) return arg;
     }
-    for (std::size_t i = 0; i < filled.size(); ++i) filled[i].name = names[i].c_str();
+    args_.push_back({name, {}, list});
+    return args_.back();
+}
+
+void PageTextRequest::add(const std::string& name, const std::string& value) { argNamed(name, false).items = {value}; }
+
+void PageTextRequest::addItem(const std::string& name, const std::string& item) {
+    argNamed(name, true).items.push_back(item);
+}
+
+std::string PageTextRequest::text(Language language) const {
+    MessageId id{};
+    if (!messageOfKey(key_, &id) || !isPageMessage(id)) return std::string();
+    std::vector<std::string> values;
+    for (const Arg& arg : args_) values.push_back(arg.list ? listText(language, arg.items) : arg.items.front());
+    std::vector<MessageArg> filled;
+    for (std::size_t i = 0; i < args_.size(); ++i) filled.push_back({args_[i].name.c_str(), values[i]});
     addPageArguments(filled);
-    return text(language, id, filled);
+    return ::text(language, id, filled);
 }

@@ -5,8 +5,7 @@
 #pragma once
 
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "i18n/catalog.h"
 
@@ -20,8 +19,25 @@ Language pageLanguage(const std::string& linkCode, const std::string& keptCode, 
 // reads) and end_displays (the most displays End runs a press).
 std::string pageLabelsJson(Language language);
 
-// The page message of key with args, a JSON object whose values are strings, numbers
-// or lists of strings (a list becomes its items quoted and joined as the language
-// writes them), and the arguments of every page text. Empty for a key that is no page
-// message.
-std::string pageText(Language language, const std::string& key, const nlohmann::json& args);
+// A page text, asked for in parts as the page's script hands them over: its key, then
+// its arguments one by one (an item goes to the list of its name, which becomes its
+// items quoted and joined as the language writes them), then the text, with the
+// arguments of every page text too. The text is empty for a key that is no page message.
+class PageTextRequest {
+public:
+    void begin(const std::string& key);
+    void add(const std::string& name, const std::string& value);
+    void addItem(const std::string& name, const std::string& item);
+    std::string text(Language language) const;
+
+private:
+    struct Arg {
+        std::string name;
+        std::vector<std::string> items;  // one value, or the items of a list
+        bool list;
+    };
+    Arg& argNamed(const std::string& name, bool list);
+
+    std::string key_;
+    std::vector<Arg> args_;
+};

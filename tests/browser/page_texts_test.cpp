@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -60,39 +61,52 @@ TEST(PageTextsTest, TheLabelsAreThePageMessagesOfALanguageWithThePagesArguments)
 }
 
 TEST(PageTextsTest, TextsWithArgumentsInBothLanguages) {
-    using nlohmann::json;
+    struct Arg {
+        const char* name;
+        std::vector<std::string> items;  // more than one, or none, for a list
+        bool list;
+    };
     struct Case {
         const char* key;
-        json args;
+        std::vector<Arg> args;
         const char* english;
         const char* japanese;
     };
     const Case cases[] = {
-        {"page.editor.bytes", {{"size", 1000}}, "1000 / 999 bytes", "1000 / 999 バイト"},
-        {"page.editor.rejected", {{"chars", {"€"}}},
+        {"page.editor.bytes", {{"size", {"1000"}, false}}, "1000 / 999 bytes", "1000 / 999 バイト"},
+        {"page.editor.rejected", {{"chars", {"€"}, true}},
          "Code page 932 cannot hold \"€\": marked in the text, and left out of the machine.",
          "「€」はShift_JIS（CP932）にない文字です。テキストに印を付け、マシンからは除きました。"},
-        {"page.editor.rejected", {{"chars", {"😀", "ä", "€"}}},
+        {"page.editor.rejected", {{"chars", {"😀", "ä", "€"}, true}},
          "Code page 932 cannot hold \"😀\", \"ä\", \"€\": marked in the text, and left out of the machine.",
          "「😀」「ä」「€」はShift_JIS（CP932）にない文字です。テキストに印を付け、マシンからは除きました。"},
-        {"page.link.copied_display", {{"display", 518}},
+        {"page.link.copied_display", {{"display", {"518"}, false}},
          "The link to this machine at display 518 is copied, and in the address bar.",
          "このマシンの表示518へのリンクをコピーしました。アドレスバーにもあります。"},
-        {"page.tape.state_breakpoint", {{"state", "q{1}"}},
-         "state q{1}, read here: pause where the machine enters it",
-         "状態「q{1}」（ここを読んでいます）：この状態になるところで止める"},
-        // A page argument given by the call is the call's.
-        {"page.editor.bytes", {{"size", 3}, {"limit", "x"}}, "3 / x bytes", "3 / x バイト"},
+        // Braces and line breaks in a value are the value's.
+        {"page.tape.state_breakpoint", {{"state", {"q{1}\n"}, false}},
+         "state q{1}\n, read here: pause where the machine enters it",
+         "状態「q{1}\n」（ここを読んでいます）：この状態になるところで止める"},
+        // A page argument given by the call is the call's; a value given again replaces it.
+        {"page.editor.bytes", {{"size", {"3"}, false}, {"limit", {"x"}, false}}, "3 / x bytes", "3 / x バイト"},
+        {"page.editor.bytes", {{"size", {"3"}, false}, {"size", {"4"}, false}}, "4 / 999 bytes", "4 / 999 バイト"},
         // An argument the call lacks stays visible.
-        {"page.editor.bytes", json::object(), "{size} / 999 bytes", "{size} / 999 バイト"},
-        {"page.editor.bytes", json(), "{size} / 999 bytes", "{size} / 999 バイト"},
+        {"page.editor.bytes", {}, "{size} / 999 bytes", "{size} / 999 バイト"},
         // Only page messages.
-        {"check.tab", {{"token", "q0"}}, "", ""},
-        {"page.no_such_key", json::object(), "", ""},
+        {"check.tab", {{"token", {"q0"}, false}}, "", ""},
+        {"page.no_such_key", {}, "", ""},
     };
+    PageTextRequest request;
     for (const Case& c : cases) {
-        EXPECT_EQ(pageText(Language::ENGLISH, c.key, c.args), c.english) << c.key << " " << c.args;
-        EXPECT_EQ(pageText(Language::JAPANESE, c.key, c.args), c.japanese) << c.key << " " << c.args;
+        request.begin(c.key);
+        for (const Arg& arg : c.args) {
+            for (const std::string& item : arg.items) {
+                if (arg.list) request.addItem(arg.name, item);
+                else request.add(arg.name, item);
+            }
+        }
+        EXPECT_EQ(request.text(Language::ENGLISH), c.english) << c.key;
+        EXPECT_EQ(request.text(Language::JAPANESE), c.japanese) << c.key;
     }
 }
 
