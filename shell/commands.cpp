@@ -1,80 +1,82 @@
-// The command table of the menu and the buttons, and the speed settings.
+// The main window's command table: the buttons, the file and help menus, and the speed
+// settings.
 #include <windows.h>
 
-#include <commctrl.h>
-
-#include "interpreter/run_control.h"
+#include "shell/layout.h"
+#include "shell/main_window.h"
 #include "shell/resource_ids.h"
-#include "shell/shell.h"
 #include "shell/version.h"
 
-const SpeedSetting speedSettings[SPEED_SETTING_COUNT] = {
+namespace {
+
+// One row of the speed menu.
+struct SpeedSetting {
+    int command;
+    const wchar_t* statusText;
+    int32_t delayMs;
+};
+
+const SpeedSetting SPEED_SETTINGS[] = {
     {IDM_SPEED_ULTRAHIGH, L"speed:UltraHigh", 0},
     {IDM_SPEED_HIGH, L"speed:High", 50},
     {IDM_SPEED_NORMAL, L"speed:Normal", 100},
     {IDM_SPEED_LOW, L"speed:Low", 200},
 };
 
-const SpeedSetting* findSpeedSetting(int command) {
-    for (const SpeedSetting& row : speedSettings) {
-        if (row.command == command) return &row;
+}  // namespace
+
+const MainWindow::Command MainWindow::COMMANDS[] = {
+    {ID_BUTTON_START, &MainWindow::startCommand},
+    {ID_BUTTON_STOP, &MainWindow::stopCommand},
+    {ID_BUTTON_STEP, &MainWindow::stepCommand},
+    {IDM_OPEN, &MainWindow::openCommand},
+    {IDM_EXIT, &MainWindow::exitCommand},
+    {IDM_VERSION, &MainWindow::versionCommand},
+    {IDM_SPEED_ULTRAHIGH, &MainWindow::speedCommand},
+    {IDM_SPEED_HIGH, &MainWindow::speedCommand},
+    {IDM_SPEED_NORMAL, &MainWindow::speedCommand},
+    {IDM_SPEED_LOW, &MainWindow::speedCommand},
+};
+
+// Only the low word of the parameter is the command; every command returns 0, also one
+// that is not in the table.
+LRESULT MainWindow::onCommand(WPARAM wParam) {
+    const int id = LOWORD(wParam);
+    for (const Command& command : COMMANDS) {
+        if (command.id == id) {
+            (this->*command.run)(id);
+            break;
+        }
     }
-    return nullptr;
+    return 0;
 }
 
-void applySpeed(HWND window, const SpeedSetting& setting) {
-    HMENU menu = GetMenu(window);
-    for (const SpeedSetting& row : speedSettings) {
-        EnableMenuItem(menu, row.command,
-                       MF_BYCOMMAND | (row.command == setting.command ? MF_GRAYED : MF_ENABLED));
-    }
-    SendMessageW(mainControls().statusBar, SB_SETTEXTW, STATUS_PART_SPEED,
-                 reinterpret_cast<LPARAM>(setting.statusText));
-    runControl().stepDelayMs = setting.delayMs;
-}
-
-namespace {
-
-void openCommand(HWND window, int) {
-    if (chooseProgramFile(window)) loadFileAt(window, pathBuffer);
+void MainWindow::openCommand(int) {
+    if (chooseProgramFile(window_, path_)) loadFile(path_.data());
 }
 
 // Ends the loop without destroying the window.
-void exitCommand(HWND, int) { PostQuitMessage(0); }
+void MainWindow::exitCommand(int) { PostQuitMessage(0); }
 
-void versionCommand(HWND window, int) { MessageBoxW(window, TAPEWRIGHT_VERSION_TEXT, L"ver", MB_OK); }
+void MainWindow::versionCommand(int) { MessageBoxW(window_, TAPEWRIGHT_VERSION_TEXT, L"ver", MB_OK); }
 
-void speedCommand(HWND window, int id) { applySpeed(window, *findSpeedSetting(id)); }
+void MainWindow::speedCommand(int id) { applySpeed(id); }
 
-void start(HWND, int) { runControl().startCommand(); }
-void stop(HWND, int) { runControl().stopCommand(); }
-void step(HWND, int) { runControl().stepCommand(); }
-
-struct CommandEntry {
-    int id;
-    void (*run)(HWND window, int id);
-};
-
-const CommandEntry commandTable[] = {
-    {ID_BUTTON_START, start},
-    {ID_BUTTON_STOP, stop},
-    {ID_BUTTON_STEP, step},
-    {IDM_OPEN, openCommand},
-    {IDM_EXIT, exitCommand},
-    {IDM_VERSION, versionCommand},
-    {IDM_SPEED_ULTRAHIGH, speedCommand},
-    {IDM_SPEED_HIGH, speedCommand},
-    {IDM_SPEED_NORMAL, speedCommand},
-    {IDM_SPEED_LOW, speedCommand},
-};
-
-}  // namespace
-
-void runCommand(HWND window, int id) {
-    for (const CommandEntry& entry : commandTable) {
-        if (entry.id == id) {
-            entry.run(window, id);
-            return;
-        }
+// Grays the chosen speed's item, enables the others, shows its text and sets its delay.
+void MainWindow::applySpeed(int speedCommandId) {
+    HMENU menu = GetMenu(window_);
+    for (const SpeedSetting& row : SPEED_SETTINGS) {
+        EnableMenuItem(menu, row.command, MF_BYCOMMAND | (row.command == speedCommandId ? MF_GRAYED : MF_ENABLED));
+    }
+    for (const SpeedSetting& row : SPEED_SETTINGS) {
+        if (row.command != speedCommandId) continue;
+        controls_.setStatusText(layout::STATUS_PART_SPEED, row.statusText);
+        control_.stepDelayMs = row.delayMs;
     }
 }
+
+// The run's commands request no repaint: the buttons change when the run presents its
+// next display.
+void MainWindow::startCommand(int) { control_.startCommand(); }
+void MainWindow::stopCommand(int) { control_.stopCommand(); }
+void MainWindow::stepCommand(int) { control_.stepCommand(); }
