@@ -51,8 +51,15 @@ LRESULT MainWindow::onCommand(WPARAM wParam) {
     return 0;
 }
 
+// One dialog at a time: the dialog's own message loop, and a load's box, dispatch the
+// window's messages, and an open command that comes meanwhile (from the menu, or
+// posted) is ignored rather than opening a dialog inside the dialog.
 void MainWindow::openCommand(int) {
-    if (chooseProgramFile(window_, path_)) loadFile(path_.data());
+    if (dialogUp_ || loading_) return;
+    dialogUp_ = true;
+    const bool chosen = chooseProgramFile(window_, path_);
+    dialogUp_ = false;
+    if (chosen) loadFile(path_.data());
 }
 
 // Ends the loop without destroying the window.

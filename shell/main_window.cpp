@@ -124,10 +124,12 @@ LRESULT MainWindow::onDropFiles(WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::loadFile(const wchar_t* path, HDROP drop) {
+    loading_ = true;
     platform::FileStart file;
     // A file that cannot be read leaves the machine loaded before: its text, its thread
     // and its buttons.
     if (readFileForLoad(window_, path, drop, file)) control_.loadProgramFile(file.bytes.data(), file.bytes.size());
+    loading_ = false;
 }
 
 int runMessageLoop() {

@@ -104,6 +104,8 @@ private:
     int32_t buttonsMode_ = -1;  // the run mode the buttons show; none before the first present
     uint64_t lastPresentMs_ = 0;
     bool frameTimerSet_ = false;
+    bool dialogUp_ = false;  // the open dialog is up
+    bool loading_ = false;   // a load runs (it may show a box)
     PathBuffer path_ = {};
 };
 

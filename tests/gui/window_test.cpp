@@ -990,6 +990,65 @@ TEST_F(Window, CancelledOpenDialogChangesNothing) {
     }
 }
 
+// One open dialog at a time: an open command posted while the dialog is up, or while a
+// load shows its box, opens no dialog (a nested one overwrote the state of the one
+// around it). The window keeps answering: a command posted after it runs, the dialog or
+// the box still closes, nothing opens later, and the open command works again.
+TEST_F(Window, AnOpenCommandWhileTheDialogOrALoadIsUpIsIgnored) {
+    std::wstring gone = fixtureW(L"消えたテープ.txt", WALKING_MACHINE);
+    ASSERT_TRUE(DeleteFileW(gone.c_str()));
+    struct Row {
+        const char* what;
+        bool dialog;  // the open dialog, or the box of a load that cannot read its file
+        std::size_t dialogsWhileUp;
+    };
+    const Row rows[] = {{"the open dialog", true, 1}, {"a load's box", false, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        dropAndWait(fixture("walking", WALKING_MACHINE));
+        setSpeed(IDM_SPEED_NORMAL);
+        bool answered = false;
+        std::size_t dialogs = 0;
+        std::atomic<bool> closed{false};
+        gui::BoxUser user([&] {
+            HWND up = waitForWindow(row.dialog ? findOpenDialog : findWarningBox);
+            if (up == nullptr) return false;
+            PostMessageW(theWindow(), WM_COMMAND, IDM_OPEN, 0);
+            PostMessageW(theWindow(), WM_COMMAND, IDM_SPEED_LOW, 0);
+            // Posted commands run in order: once the speed is Low the open command has
+            // run, and a dialog it opened would be up.
+            answered = gui::waitUntil([] { return statusTextW(layout::STATUS_PART_SPEED) == L"speed:Low"; });
+            dialogs = gui::topWindows(L"#32770", DIALOG_TITLE.utf16).size();
+            PostMessageW(up, WM_COMMAND, IDCANCEL, 0);
+            closed = gui::waitUntil([&] { return !IsWindow(up); });
+            return closed.load();
+        });
+        if (row.dialog) {
+            EXPECT_EQ(command(IDM_OPEN), 0);
+        } else {
+            gui::postDropW({gone});
+            EXPECT_TRUE(pumpUntil([&] { return closed.load(); }));
+        }
+        const bool closedByTheUser = user.succeeded();
+        EXPECT_TRUE(answered) << "the command after the open command did not run";
+        EXPECT_EQ(dialogs, row.dialogsWhileUp);
+        ASSERT_TRUE(closedByTheUser);
+        pumpFor(300);
+        EXPECT_EQ(findOpenDialog(), nullptr);
+        EXPECT_TRUE(loadedOnScreen());
+
+        gui::BoxUser again([] {
+            HWND dialog = waitForWindow(findOpenDialog);
+            if (dialog == nullptr) return false;
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
+        EXPECT_EQ(command(IDM_OPEN), 0);
+        EXPECT_TRUE(again.succeeded()) << "the open command no longer opens the dialog";
+    }
+    setSpeed(IDM_SPEED_NORMAL);
+}
+
 // The file typed into the dialog is loaded: an ASCII path typed as ANSI text, and a path
 // with Japanese folder and file names typed as UTF-16.
 TEST_F(Window, OpenDialogLoadsTheChosenFile) {
