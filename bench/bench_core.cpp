@@ -22,6 +22,7 @@
 #include "interpreter/tape_image.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace {
 
@@ -211,14 +212,14 @@ void BM_ContinuousRun(benchmark::State& state) {
     uint64_t displays = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        control.stepDelayMs = 0;
+        Peer::setStepDelayMs(control, 0);
         headless::loadText(control, machineOfTokens(static_cast<int>(state.range(0))));
         control.startCommand();
         w.waitFor([&] { return w.lastTexts().phase == PHASE_HEAD_TO_START; }, 10s);
         state.ResumeTiming();
-        uint64_t from = control.shownDisplays();
-        while (control.shownDisplays() - from < 2000000) std::this_thread::sleep_for(1ms);
-        displays += control.shownDisplays() - from;
+        uint64_t from = Peer::shownDisplays(control);
+        while (Peer::shownDisplays(control) - from < 2000000) std::this_thread::sleep_for(1ms);
+        displays += Peer::shownDisplays(control) - from;
         state.PauseTiming();
         control.stopCommand();
         state.ResumeTiming();
@@ -234,14 +235,14 @@ void BM_SkipOnesRun(benchmark::State& state) {
     headless::Recorder& w = session.recorder;
     RunControl& control = session.control;
     w.setKeepDisplays(false);
-    control.stepDelayMs = 0;
+    Peer::setStepDelayMs(control, 0);
     uint64_t displays = 0;
     for (auto _ : state) {
         headless::loadText(control, "q0,1,R,q0//q0,1,1");
-        uint64_t from = control.shownDisplays();
+        uint64_t from = Peer::shownDisplays(control);
         control.startCommand();
         w.waitFor([&] { return !control.interpreterThreadAlive(); }, 10s);
-        displays += control.shownDisplays() - from;
+        displays += Peer::shownDisplays(control) - from;
     }
     control.quit();
     state.counters["displays_per_s"] = benchmark::Counter(static_cast<double>(displays), benchmark::Counter::kIsRate);
@@ -286,7 +287,7 @@ void pausedRun(headless::RecordedRun& session) {
     control.startCommand();
     session.recorder.waitFor([&] { return session.recorder.lastTexts().phase == PHASE_HEAD_TO_START; }, 10s);
     control.stopCommand();
-    session.recorder.waitFor([&] { return control.runMode.load() == RUN_PAUSED; }, 10s);
+    session.recorder.waitFor([&] { return Peer::runMode(control) == RUN_PAUSED; }, 10s);
     std::this_thread::sleep_for(5ms);
 }
 
@@ -299,21 +300,21 @@ void BM_PausedRunActsOn(benchmark::State& state) {
     headless::RecordedRun session;
     RunControl& control = session.control;
     session.recorder.setKeepDisplays(false);
-    control.stepDelayMs = 0;
+    Peer::setStepDelayMs(control, 0);
     const Command command = static_cast<Command>(state.range(0));
     pausedRun(session);
     std::vector<double> latencies;
     unsigned offset = 0;
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::microseconds(1000 + (offset++ * 1237) % 10000));
-        uint64_t from = control.shownDisplays();
+        uint64_t from = Peer::shownDisplays(control);
         auto start = Clock::now();
         if (command == LOAD) {
             headless::loadText(control, machineOfTokens(40));
         } else {
             command == STEP ? control.stepCommand() : control.startCommand();
             // Spinning, so that the figure is the thread's, not that of a wait here.
-            while (control.shownDisplays() == from) {
+            while (Peer::shownDisplays(control) == from) {
             }
         }
         double ms = msSince(start);
@@ -321,7 +322,7 @@ void BM_PausedRunActsOn(benchmark::State& state) {
         state.SetIterationTime(ms / 1000.0);
         if (command == START) control.stopCommand();
         if (command == LOAD) pausedRun(session);
-        session.recorder.waitFor([&] { return control.runMode.load() == RUN_PAUSED; }, 10s);
+        session.recorder.waitFor([&] { return Peer::runMode(control) == RUN_PAUSED; }, 10s);
     }
     control.quit();
     reportLatencies(state, latencies);
@@ -391,13 +392,13 @@ void BM_LoadEndsRunningRun(benchmark::State& state) {
     std::vector<double> latencies;
     for (auto _ : state) {
         state.PauseTiming();
-        control.stepDelayMs = 0;
+        Peer::setStepDelayMs(control, 0);
         headless::loadText(control, machineOfTokens(40));
         control.startCommand();
         w.waitFor([&] { return w.lastTexts().phase == PHASE_HEAD_TO_START; }, 10s);
-        control.stepDelayMs = static_cast<int32_t>(state.range(0));
-        uint64_t from = control.shownDisplays();
-        w.waitFor([&] { return control.shownDisplays() - from >= 2; }, 10s);
+        Peer::setStepDelayMs(control, static_cast<int32_t>(state.range(0)));
+        uint64_t from = Peer::shownDisplays(control);
+        w.waitFor([&] { return Peer::shownDisplays(control) - from >= 2; }, 10s);
         auto start = Clock::now();
         headless::loadText(control, machineOfTokens(40));
         double ms = msSince(start);

@@ -19,6 +19,7 @@
 #include "interpreter/run_control.h"
 #include "shell/main_window.h"
 #include "shell/resource_ids.h"
+#include "tests/core/support/run_control_peer.h"
 #include "tests/gui/window_peer.h"
 
 namespace {
@@ -36,8 +37,8 @@ LRESULT CALLBACK countingProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     LRESULT result = CallWindowProcW(shellProc, w, message, wParam, lParam);
     if (message == WM_PAINT) {
         ++paintMessages;
-        if (MainWindowPeer(w).presented().display != lastDrawnDisplay) {
-            lastDrawnDisplay = MainWindowPeer(w).presented().display;
+        if (MainWindowTestPeer(w).presented().display != lastDrawnDisplay) {
+            lastDrawnDisplay = MainWindowTestPeer(w).presented().display;
             ++framesDrawn;
         }
     }
@@ -79,7 +80,7 @@ std::wstring writeMachine(const wchar_t* name, const std::string& text) {
     return path;
 }
 
-MainWindowPeer peer() { return MainWindowPeer(window); }
+MainWindowTestPeer peer() { return MainWindowTestPeer(window); }
 
 RunControl& runControl() { return peer().run(); }
 
@@ -97,7 +98,7 @@ void printLatencies(const char* what, std::vector<double> ms) {
     std::fflush(stdout);
 }
 
-uint64_t shownDisplays() { return runControl().shownDisplays(); }
+uint64_t shownDisplays() { return Peer::shownDisplays(runControl()); }
 
 // A never-halting run that is paused past its fixed pause: the window has painted a
 // walk back to the start, which comes after it (the run itself is the thread's).
@@ -123,7 +124,7 @@ void pausedReactions(const std::wstring& path) {
         while (shownDisplays() == from) {
         }
         step.push_back(msSince(begin));
-        pumpUntil([] { return runControl().runMode.load() == RUN_PAUSED; }, 1);
+        pumpUntil([] { return Peer::runMode(runControl()) == RUN_PAUSED; }, 1);
 
         from = shownDisplays();
         begin = Clock::now();

@@ -1,28 +1,34 @@
 // Run control: the commands, the load sequence, the interpreter thread's loop with its
-// single-step, pause and exit handshake, and the hand-over to the painter.
+// pause and exit handshake, and the hand-over to the painter.
 #include "interpreter/run_control.h"
 
-#include <algorithm>
+#include <cmath>
 
 RunControl::RunControl(Display& mainWindow) : mainWindow_(mainWindow) {}
 
 RunControl::~RunControl() { quit(); }
 
-bool updateButtons(int32_t mode, ButtonStates* states) {
-    switch (mode) {
-        case RUN_PAUSED: *states = {true, false, true}; return true;
-        case RUN_CONTINUOUS: *states = {false, true, false}; return true;
-        case RUN_STEP: *states = {false, false, false}; return true;
-        default: return false;
-    }
+double RunControl::ThreadClock::nowMs() const {
+    const double now = static_cast<double>(platform::monotonicMs());
+    return now > floorMs_ ? now : floorMs_;
+}
+
+void RunControl::ThreadClock::sleepUntil(double ms) {
+    const double now = nowMs();
+    if (ms > now) platform::sleepMs(static_cast<int>(std::ceil(ms - now)));
+    floorMs_ = ms;
 }
 
 void RunControl::startOrStep(int32_t mode) {
     int32_t none = THREAD_NONE;
-    threadState.compare_exchange_strong(none, THREAD_STARTING);
-    runMode.store(mode);
+    threadState_.compare_exchange_strong(none, THREAD_STARTING);
+    if (mode == RUN_CONTINUOUS) {
+        player_.start();
+    } else {
+        player_.step();
+    }
     pauseWake_.signal();
-    bool wanted = threadState.load() == THREAD_STARTING || !threadCreatedForLoad_;
+    bool wanted = threadState_.load() == THREAD_STARTING || !threadCreatedForLoad_;
     if (wanted && !platform::threadAlive(interpreterThread_)) {
         if (interpreterThread_.impl != nullptr) platform::waitThread(interpreterThread_);
         threadCreatedForLoad_ = platform::startThread(interpreterThread_, threadEntry, this);
@@ -34,13 +40,13 @@ void RunControl::startCommand() { startOrStep(RUN_CONTINUOUS); }
 void RunControl::stepCommand() { startOrStep(RUN_STEP); }
 
 void RunControl::stopCommand() {
-    runMode.store(RUN_PAUSED);
-    threadState.store(THREAD_BUILT);
+    player_.stop();
+    threadState_.store(THREAD_BUILT);
 }
 
 void RunControl::requestInterpreterExit() {
-    exitRequest.store(1);
-    runMode.store(RUN_PAUSED);
+    exitRequest_.store(1);
+    player_.stop();
     pauseWake_.signal();
 }
 
@@ -51,16 +57,16 @@ void RunControl::waitForInterpreterThread() {
 }
 
 void RunControl::endPreviousThread() {
-    if (threadState.load() == THREAD_NONE) return;
+    if (threadState_.load() == THREAD_NONE) return;
     if (platform::threadAlive(interpreterThread_)) {
         requestInterpreterExit();
     } else {
-        runMode.store(RUN_PAUSED);
+        player_.stop();
     }
     waitForInterpreterThread();
     // A thread that ended at its halt instead leaves the request for nobody.
-    exitRequest.store(0);
-    threadState.store(THREAD_NONE);
+    exitRequest_.store(0);
+    threadState_.store(THREAD_NONE);
     threadCreatedForLoad_ = false;
 }
 
@@ -72,7 +78,7 @@ void RunControl::quit() {
 void RunControl::loadProgramFile(const unsigned char* bytes, std::size_t size) {
     endPreviousThread();
     run_.load(bytes, size);
-    runMode.store(RUN_PAUSED);
+    player_.load();
     // Nothing of the previous machine stays on screen: line 2, the state and the value
     // read as at start-up until the new run writes them.
     ShownTexts& texts = handover_.back();
@@ -86,23 +92,14 @@ void RunControl::loadProgramFile(const unsigned char* bytes, std::size_t size) {
 // token list is built unless it has been already, also when a stop came first.
 void RunControl::buildLoadedList() {
     int32_t starting = THREAD_STARTING;
-    threadState.compare_exchange_strong(starting, THREAD_BUILT);
+    threadState_.compare_exchange_strong(starting, THREAD_BUILT);
     run_.buildList();
-}
-
-// A pending single step is taken after the delay; a start, stop or step in between is
-// never undone.
-void RunControl::takePendingStep() {
-    if (runMode.load(std::memory_order_relaxed) == RUN_STEP) {
-        int32_t pending = RUN_STEP;
-        runMode.compare_exchange_strong(pending, RUN_PAUSED);
-    }
 }
 
 void RunControl::publish() {
     ShownTexts& texts = handover_.back();
     fillDisplayTexts(run_, texts);
-    texts.runMode = runMode.load(std::memory_order_relaxed);
+    texts.runMode = player_.mode();
     handover_.publish();
 }
 
@@ -123,7 +120,8 @@ RunControl::HandOver RunControl::handOver(bool refreshDue) {
 
 // Waits while the run is paused; false when an exit request ended the wait.
 bool RunControl::pauseWhilePaused(HandOver handed, int32_t modeShown) {
-    if (runMode.load() != RUN_PAUSED) return true;
+    if (player_.mode() != RUN_PAUSED) return true;
+    player_.waitAtDisplay();
     // The paused display must be what the window shows, with the buttons of the pause,
     // at once rather than at the next frame: its texts are handed over again when the
     // display left them to a pending paint or carried the mode before a stop, and the
@@ -133,9 +131,9 @@ bool RunControl::pauseWhilePaused(HandOver handed, int32_t modeShown) {
     if (handed != HandOver::ASKED || modeShown != RUN_PAUSED) askAgain();
     for (;;) {
         int32_t raised = 1;
-        if (exitRequest.compare_exchange_strong(raised, 0)) return false;
+        if (exitRequest_.compare_exchange_strong(raised, 0)) return false;
         pauseWake_.wait(PAUSE_SAFETY_MS);
-        if (runMode.load() != RUN_PAUSED) return true;
+        if (player_.mode() != RUN_PAUSED) return true;
     }
 }
 
@@ -153,32 +151,41 @@ void RunControl::askAgain() {
     mainWindow_.repaintSoon();
 }
 
+// While a paint is pending, a continuous run at a zero delay goes on a batch of displays
+// at a time, up to the clock's next check, and only the last is drawn: the paint would
+// show none of the others, and a mode change still ends the run within microseconds.
+uint32_t RunControl::mostDisplays() const {
+    const bool batched = player_.delayMs() == 0 && handover_.pending() && player_.mode() == RUN_CONTINUOUS;
+    return batched ? ZERO_DELAY_BATCH : 1;
+}
+
 int RunControl::runInterpreter() {
     buildLoadedList();
+    player_.beginDisplay();
+    HandOver handed = HandOver::ASKED;
+    int32_t modeShown = player_.mode();
     for (;;) {
-        if (run_.ended()) {
-            runMode.store(RUN_STEP);
+        const Tick tick = player_.tick(run_, clock_, mostDisplays());
+        if (tick.next == Tick::Next::ENDED) {
             requestFinalRepaint();
             return 0;
         }
-        // While a paint is pending, a continuous run at a zero delay goes on a batch of
-        // displays at a time, up to the pacing's next clock check, and only the last is
-        // drawn: the paint would show none of the others, and a mode change still ends
-        // the run within microseconds.
-        const int32_t delayMs = stepDelayMs.load(std::memory_order_relaxed);
-        const bool batched = delayMs == 0 && handover_.pending() &&
-                             runMode.load(std::memory_order_relaxed) == RUN_CONTINUOUS;
-        const uint32_t batch = batched ? std::min(pacing_.displaysBeforeCheck(), ZERO_DELAY_BATCH) : 1;
-        const bool refreshDue = pacing_.beforeDisplays(delayMs, batch);
-        takePendingStep();
-        const uint64_t before = run_.displays();
-        const DisplayView& step = batch == 1 ? run_.advance() : run_.advanceUpTo(batch);
-        shownDisplays_.store(shownDisplays_.load(std::memory_order_relaxed) + (step.display - before),
-                          std::memory_order_release);
-        const int32_t modeShown = runMode.load();
-        const HandOver handed = handOver(refreshDue);
+        if (tick.next == Tick::Next::WAIT) {
+            clock_.sleepUntil(tick.wakeAtMs);
+            continue;
+        }
+        if (tick.next == Tick::Next::ADVANCE) {
+            if (tick.yieldFirst) platform::sleepMs(0);
+            const uint64_t before = run_.displays();
+            const int32_t phaseBefore = run_.lastDisplay().phase;
+            const DisplayView& step = tick.displays == 1 ? run_.advance() : run_.advanceUpTo(tick.displays);
+            shownDisplays_.store(shownDisplays_.load(std::memory_order_relaxed) + (step.display - before),
+                                 std::memory_order_release);
+            player_.advanced(run_, phaseBefore);
+            modeShown = player_.mode();
+            handed = handOver(tick.refreshDue);
+        }
         if (!pauseWhilePaused(handed, modeShown)) return 1;
-        if (step.pauseAfterMs > 0) platform::sleepMs(step.pauseAfterMs);
     }
 }
 

@@ -1,6 +1,7 @@
 // Run control: a run on an interpreter thread of its own, as the window has it. It owns
-// the run, the words it shares with the window thread, the commands, the load sequence,
-// the thread's loop (advance, pace, hand over, pause) and the hand-over to the painter.
+// the run, the player that paces it, the words it shares with the window thread, the
+// commands, the load sequence, the thread's loop (tick, advance, hand over, wait) and
+// the hand-over to the painter.
 //
 // What the two threads share, who writes and reads it, and which changes are single
 // atomic steps (W: the window thread, I: the interpreter thread; "no thread" means
@@ -8,12 +9,13 @@
 //
 // | Item             | Written by                                | Read by                    | Atomic steps          |
 // |------------------|-------------------------------------------|----------------------------|-----------------------|
-// | runMode          | W: start, stop, step, load; I: a display, | I: every display and pause;| I: RUN_STEP to        |
-// |                  | the halt                                  | W: through the shown texts | RUN_PAUSED            |
+// | the run mode     | W: start, stop, step, load; I: a display, | I: every tick and pause;   | I: RUN_STEP to        |
+// | (the player's)   | the halt                                  | W: through the shown texts | RUN_PAUSED            |
 // | threadState      | W: start, step, stop, load; I: first act  | W: start, step, load; I    | I: THREAD_STARTING to |
 // |                  |                                           |                            | THREAD_BUILT          |
 // | exitRequest      | W: load, quit; I: pause                   | I: pause                   | I: 1 to 0             |
-// | stepDelayMs      | W: speed commands                         | I: every display           |                       |
+// | the speed        | W: speed commands                         | I: every tick              |                       |
+// | (the player's)   |                                           |                            |                       |
 // | the run (text,   | W: load (no thread); I: every display     | I; W and tools only while  |                       |
 // | list, texts)     |                                           | no thread                  |                       |
 // | shown texts      | I: a display's hand-over; W: load         | W: paint                   | whole texts, through  |
@@ -30,7 +32,7 @@
 #include <cstdint>
 
 #include "interpreter/display.h"
-#include "interpreter/pacing.h"
+#include "interpreter/player.h"
 #include "interpreter/run.h"
 #include "interpreter/run_mode.h"
 #include "interpreter/shown_texts.h"
@@ -55,14 +57,11 @@ public:
     RunControl(const RunControl&) = delete;
     RunControl& operator=(const RunControl&) = delete;
 
-    std::atomic<int32_t> runMode{RUN_STEP};
-    std::atomic<int32_t> threadState{THREAD_NONE};
-    std::atomic<int32_t> exitRequest{0};  // 0 or 1
-    std::atomic<int32_t> stepDelayMs{100};  // set from the speed menu
-
     void startCommand();
     void stepCommand();
     void stopCommand();
+    // The speed menu: the delay before each display from the next one on.
+    void setSpeed(Speed speed) { player_.setSpeed(speed); }
 
     // The load sequence for a file's first bytes (at most LOAD_READ_LIMIT of them are
     // used): ends the previous load's thread, stores the text, shows its start in the
@@ -91,9 +90,6 @@ public:
     bool repaintPending() const { return handover_.pending(); }
     int32_t latestShownRunMode() const { return handover_.latestRunMode(); }
 
-    // The displays shown since the control was made, across loads; safe from any thread.
-    uint64_t shownDisplays() const { return shownDisplays_.load(std::memory_order_acquire); }
-
     // The run. Read it only from the interpreter thread, or while none is alive.
     const Run& run() const { return run_; }
 
@@ -102,10 +98,24 @@ public:
     int runInterpreter();
 
 private:
+    friend class RunControlTestPeer;  // the tests' look at the shared words
+
+    // The interpreter thread's clock: the system's milliseconds, never earlier than the
+    // end of a wait the thread slept through, so that the display it waited for comes
+    // when the wait is over however the sleep and the clock round.
+    class ThreadClock : public TickClock {
+    public:
+        double nowMs() const override;
+        void sleepUntil(double ms);
+
+    private:
+        double floorMs_ = 0;
+    };
+
     static int threadEntry(void* control);
     void startOrStep(int32_t mode);
     void buildLoadedList();
-    void takePendingStep();
+    uint32_t mostDisplays() const;
     // What handOver did with a display's texts: kept them back for a pending paint,
     // published them to it, or published them and asked for a repaint.
     enum class HandOver { KEPT, PUBLISHED, ASKED };
@@ -117,7 +127,8 @@ private:
 
     Run run_;
     Display& mainWindow_;
-    Pacing pacing_;
+    Player player_;
+    ThreadClock clock_;  // the interpreter thread's
     PainterHandover handover_;
     platform::Wake pauseWake_;
     // Owned by the window thread, which alone starts, tests and waits for the thread.
@@ -125,5 +136,9 @@ private:
     // Whether a thread was created since the last load; a stop before the first start
     // then does not keep start and step from creating it.
     bool threadCreatedForLoad_ = false;
+    std::atomic<int32_t> threadState_{THREAD_NONE};
+    std::atomic<int32_t> exitRequest_{0};  // 0 or 1
+    // The displays shown since the control was made, across loads, for a watcher on
+    // another thread.
     std::atomic<uint64_t> shownDisplays_{0};
 };

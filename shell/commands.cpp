@@ -2,25 +2,27 @@
 // settings.
 #include <windows.h>
 
+#include "interpreter/player.h"
 #include "shell/layout.h"
 #include "shell/main_window.h"
 #include "shell/resource_ids.h"
+#include "shell/texts.h"
 #include "shell/version.h"
 
 namespace {
 
-// One row of the speed menu.
-struct SpeedSetting {
+// The speed menu's items, each naming one of the player's speeds, which hold the status
+// text and the delay.
+struct SpeedItem {
     int command;
-    const wchar_t* statusText;
-    int32_t delayMs;
+    Speed speed;
 };
 
-const SpeedSetting SPEED_SETTINGS[] = {
-    {IDM_SPEED_ULTRAHIGH, L"speed:UltraHigh", 0},
-    {IDM_SPEED_HIGH, L"speed:High", 50},
-    {IDM_SPEED_NORMAL, L"speed:Normal", 100},
-    {IDM_SPEED_LOW, L"speed:Low", 200},
+const SpeedItem SPEED_ITEMS[] = {
+    {IDM_SPEED_ULTRAHIGH, Speed::ULTRA_HIGH},
+    {IDM_SPEED_HIGH, Speed::HIGH},
+    {IDM_SPEED_NORMAL, Speed::NORMAL},
+    {IDM_SPEED_LOW, Speed::LOW},
 };
 
 }  // namespace
@@ -67,19 +69,20 @@ void MainWindow::exitCommand(int) { PostQuitMessage(0); }
 
 void MainWindow::versionCommand(int) { MessageBoxW(window_, TAPEWRIGHT_VERSION_TEXT, L"ver", MB_OK); }
 
-void MainWindow::speedCommand(int id) { applySpeed(id); }
+void MainWindow::speedCommand(int id) {
+    for (const SpeedItem& item : SPEED_ITEMS) {
+        if (item.command == id) applySpeed(item.speed);
+    }
+}
 
-// Grays the chosen speed's item, enables the others, shows its text and sets its delay.
-void MainWindow::applySpeed(int speedCommandId) {
+// Grays the speed's item, enables the others, shows the speed's text and sets it.
+void MainWindow::applySpeed(Speed speed) {
     HMENU menu = GetMenu(window_);
-    for (const SpeedSetting& row : SPEED_SETTINGS) {
-        EnableMenuItem(menu, row.command, MF_BYCOMMAND | (row.command == speedCommandId ? MF_GRAYED : MF_ENABLED));
+    for (const SpeedItem& item : SPEED_ITEMS) {
+        EnableMenuItem(menu, item.command, MF_BYCOMMAND | (item.speed == speed ? MF_GRAYED : MF_ENABLED));
     }
-    for (const SpeedSetting& row : SPEED_SETTINGS) {
-        if (row.command != speedCommandId) continue;
-        controls_.setStatusText(layout::STATUS_PART_SPEED, row.statusText);
-        control_.stepDelayMs = row.delayMs;
-    }
+    controls_.setStatusText(layout::STATUS_PART_SPEED, wideFromCp932(speedRow(speed).statusText).c_str());
+    control_.setSpeed(speed);
 }
 
 // The run's commands request no repaint: the buttons change when the run presents its

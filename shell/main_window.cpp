@@ -88,8 +88,8 @@ LRESULT MainWindow::onCreate(WPARAM wParam, LPARAM lParam) {
     DeleteMenu(GetSystemMenu(window_, FALSE), SC_SIZE, MF_BYCOMMAND);
     DragAcceptFiles(window_, TRUE);
     controls_.create(window_, reinterpret_cast<const CREATESTRUCTW*>(lParam)->hInstance);
-    // The program starts at Normal, whose delay is the initial stepDelayMs.
-    applySpeed(IDM_SPEED_NORMAL);
+    // The program starts at the player's initial speed, Normal.
+    applySpeed(INITIAL_SPEED);
     // Nothing loaded: the start-up texts, with every button disabled.
     present();
     return DefWindowProcW(window_, WM_CREATE, wParam, lParam);

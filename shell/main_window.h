@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdint>
 
 #include "interpreter/display.h"
@@ -19,7 +21,7 @@
 #include "shell/file_dialog.h"
 #include "shell/window_controls.h"
 
-class MainWindowPeer;
+class MainWindowTestPeer;
 
 class MainWindow final : private Display {
 public:
@@ -36,7 +38,7 @@ public:
     HWND handle() const { return window_; }
 
 private:
-    friend class MainWindowPeer;
+    friend class MainWindowTestPeer;
 
     // One row of the command table: a menu or button id and the member that runs it.
     struct Command {
@@ -73,7 +75,7 @@ private:
     void startCommand(int id);
     void stopCommand(int id);
     void stepCommand(int id);
-    void applySpeed(int speedCommandId);
+    void applySpeed(Speed speed);
 
     // Reads the file at path and loads it; when it cannot be read, says so in a box and
     // keeps the machine loaded before. drop, when given, is released once the file has

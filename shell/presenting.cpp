@@ -7,6 +7,7 @@
 #include <string>
 
 #include "interpreter/narration.h"
+#include "interpreter/player.h"
 #include "platform/platform.h"
 #include "shell/layout.h"
 #include "shell/main_window.h"

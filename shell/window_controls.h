@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "interpreter/run_mode.h"
+#include "interpreter/player.h"
 
 class WindowControls {
 public:

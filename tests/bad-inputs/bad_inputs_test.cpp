@@ -17,6 +17,7 @@
 #include "interpreter/run_control.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace {
 
@@ -71,19 +72,19 @@ TEST_P(BadInputs, RunsToItsDefinedHalt) {
     headless::Recorder& window = session.recorder;
     RunControl& control = session.control;
     window.setKeepDisplays(false);
-    control.stepDelayMs = 0;
+    Peer::setStepDelayMs(control, 0);
 
     ASSERT_TRUE(headless::loadFile(control, path.c_str()));
-    uint64_t before = control.shownDisplays();
+    uint64_t before = Peer::shownDisplays(control);
     control.startCommand();
     ASSERT_TRUE(window.waitFor([&] { return !control.interpreterThreadAlive(); }, 20s))
-        << "still running after " << control.shownDisplays() - before << " displays";
+        << "still running after " << Peer::shownDisplays(control) - before << " displays";
     control.waitForInterpreterThread();
 
     const ::Run& run = control.run();
     EXPECT_EQ(run.phase, PHASE_HALT);
-    EXPECT_EQ(control.runMode.load(), RUN_STEP);
-    EXPECT_EQ(control.shownDisplays() - before, want.displays);
+    EXPECT_EQ(Peer::runMode(control), RUN_STEP);
+    EXPECT_EQ(Peer::shownDisplays(control) - before, want.displays);
     EXPECT_EQ(run.tokenList.tokenCount, want.tokens);
     EXPECT_STREQ(run.stateText, want.state);
     EXPECT_STREQ(run.valueText, want.value);
@@ -107,7 +108,7 @@ TEST_F(BadInputs, AnUnreadablePathLoadsNothing) {
         EXPECT_NE(error, 0) << name;
         EXPECT_EQ(std::string(control.run().programText.text, PROGRAM_TEXT_SIZE), before) << name;
         EXPECT_EQ(control.run().phase, PHASE_TAPE_LOADED) << name;
-        EXPECT_EQ(control.runMode.load(), RUN_PAUSED) << name;
+        EXPECT_EQ(Peer::runMode(control), RUN_PAUSED) << name;
         EXPECT_EQ(window.extraRepaints(), 0u) << name;
     }
 }

@@ -13,6 +13,7 @@
 #include "interpreter/run_control.h"
 #include "machine/token_list.h"
 #include "support/test_support.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::string readText(const char* text) { return text; }
 struct MachineRun {
     int run(const std::string& text) {
         headless::loadText(control, text);
-        control.runMode = RUN_CONTINUOUS;
+        Peer::setRunMode(control, RUN_CONTINUOUS);
         recorder.clear();
         return control.runInterpreter();
     }
@@ -41,7 +42,7 @@ struct MachineRun {
     void expectHalted(int rc) {
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(control.run().phase, PHASE_HALT);
-        EXPECT_EQ(control.runMode.load(), RUN_STEP);
+        EXPECT_EQ(Peer::runMode(control), RUN_STEP);
         EXPECT_EQ(recorder.extraRepaints(), 1u) << "the halt's own repaint request";
         EXPECT_FALSE(recorder.sawBadPosition());
     }
@@ -261,7 +262,7 @@ TEST(InterpreterRunTest, AMachineThatNeverHaltsRunsUntilEnded) {
     m.recorder.setDisplayLimit(3000);
     EXPECT_EQ(m.run("q0,1,1,q0//q0,1"), 1);
     EXPECT_EQ(m.recorder.displayCount(), 3000u);
-    EXPECT_EQ(m.control.exitRequest.load(), 0);
+    EXPECT_EQ(Peer::exitRequest(m.control), 0);
     EXPECT_EQ(coretest::joinedTexts(m.tokens(), 10), "q0,1" + blanks(10));
     EXPECT_FALSE(m.recorder.sawBadPosition());
 }

@@ -21,6 +21,7 @@
 #include "interpreter/tape_image.h"
 #include "machine/token_list.h"
 #include "support/test_support.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ protected:
     }
     bool waitPausedAt(uint32_t n) {
         return recorder.waitFor(
-            [&] { return recorder.displayCount() == n && control.runMode == RUN_PAUSED; });
+            [&] { return recorder.displayCount() == n && Peer::runMode(control) == RUN_PAUSED; });
     }
     bool waitEnded() {
         return recorder.waitFor([&] { return !control.interpreterThreadAlive(); });
@@ -95,8 +96,8 @@ protected:
         EXPECT_EQ(recorder.displayCount(), 165u);
         EXPECT_EQ(coretest::joinedTexts(run().tokenList, 10), "1,1,q0" + blanks(10));
         EXPECT_EQ(run().tokenList.tokenCount, 34);
-        EXPECT_EQ(control.runMode.load(), RUN_STEP);
-        EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
+        EXPECT_EQ(Peer::runMode(control), RUN_STEP);
+        EXPECT_EQ(Peer::threadState(control), THREAD_BUILT);
         EXPECT_EQ(run().phase, PHASE_HALT);
         EXPECT_FALSE(recorder.sawBadPosition());
     }
@@ -113,9 +114,9 @@ TEST_F(RunControlTest, StartRunsTheFlipBitsExampleToItsEnd) {
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(run().tokenList.tokenCount, 58);
     EXPECT_EQ(coretest::joinedTexts(run().tokenList, 34), "1,0,q0,B" + blanks(9));
-    EXPECT_EQ(control.runMode.load(), RUN_STEP);
-    EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
-    EXPECT_EQ(control.exitRequest.load(), 0);
+    EXPECT_EQ(Peer::runMode(control), RUN_STEP);
+    EXPECT_EQ(Peer::threadState(control), THREAD_BUILT);
+    EXPECT_EQ(Peer::exitRequest(control), 0);
     EXPECT_EQ(recorder.extraRepaints(), 1u);
 }
 
@@ -127,14 +128,14 @@ TEST_F(RunControlTest, TheLoadSequence) {
     ASSERT_STRNE(coretest::widePageOf(recorder).c_str(), " ");
     ASSERT_STREQ(recorder.lastTexts().stateText, "q0");
     ASSERT_EQ(run().tokenList.tokenCount, 32);
-    control.threadState = THREAD_NONE;  // nothing started: the load ends no thread
+    Peer::setThreadState(control, THREAD_NONE);  // nothing started: the load ends no thread
     recorder.clear();
     load(std::string(kSkipOnes));
-    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(Peer::runMode(control), RUN_PAUSED);
     EXPECT_EQ(run().phase, PHASE_TAPE_LOADED);
-    EXPECT_EQ(control.threadState.load(), THREAD_NONE);
+    EXPECT_EQ(Peer::threadState(control), THREAD_NONE);
     EXPECT_EQ(run().tokenList.tokenCount, 0) << "the next list numbers from 1";
-    EXPECT_EQ(control.exitRequest.load(), 0);
+    EXPECT_EQ(Peer::exitRequest(control), 0);
     EXPECT_EQ(recorder.extraRepaints(), 1u) << "the load's synchronous repaint";
     EXPECT_EQ(recorder.displayCount(), 0u);
     EXPECT_FALSE(control.interpreterThreadAlive());
@@ -177,7 +178,7 @@ TEST_F(RunControlTest, StepFirstBuildsShowsOneStepAndWaits) {
     control.stepCommand();
     ASSERT_TRUE(waitPausedAt(1));
     EXPECT_EQ(countAtDisplay->load(), 34);
-    EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
+    EXPECT_EQ(Peer::threadState(control), THREAD_BUILT);
     EXPECT_EQ(recorder.displays()[0].phase, PHASE_HEAD_TO_END);
     EXPECT_EQ(recorder.displays()[0].pos, 1);
     EXPECT_EQ(coretest::narrowPageOf(recorder).substr(0, 5), " [q0]");
@@ -212,7 +213,7 @@ TEST_F(RunControlTest, SingleStepsThroughAWholeRun) {
     EXPECT_EQ(recorder.extraRepaints(), 0u);
     control.stepCommand();
     ASSERT_TRUE(waitEnded());
-    EXPECT_EQ(control.runMode.load(), RUN_STEP);
+    EXPECT_EQ(Peer::runMode(control), RUN_STEP);
     EXPECT_EQ(recorder.extraRepaints(), 1u);
     EXPECT_EQ(recorder.displayCount(), 85u);
     Expected e;
@@ -228,8 +229,8 @@ TEST_F(RunControlTest, StopPausesARunningThreadAndStartContinuesIt) {
     ASSERT_TRUE(waitDisplays(200));
     uint32_t repaintsBefore = recorder.extraRepaints();
     control.stopCommand();
-    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
-    EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
+    EXPECT_EQ(Peer::runMode(control), RUN_PAUSED);
+    EXPECT_EQ(Peer::threadState(control), THREAD_BUILT);
     uint32_t stoppedAt = recorder.displayCount();
     // It pauses at the end of the step it is in, or of its next one.
     ASSERT_TRUE(recorder.waitFor([&] {
@@ -246,7 +247,7 @@ TEST_F(RunControlTest, StopPausesARunningThreadAndStartContinuesIt) {
     uint32_t pausedAt = recorder.displayCount();
     control.startCommand();
     EXPECT_TRUE(waitDisplays(pausedAt + 100));
-    EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
+    EXPECT_EQ(Peer::threadState(control), THREAD_BUILT);
 }
 
 TEST_F(RunControlTest, TwoQuickStartsCreateOneThread) {
@@ -278,9 +279,9 @@ TEST_F(RunControlTest, CommandsAfterAFinishedRun) {
                     Row{Command::STOP, RUN_PAUSED}}) {
         recorder.clear();
         issue(control, row.command);
-        EXPECT_EQ(control.runMode.load(), row.mode);
-        EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
-        EXPECT_EQ(control.exitRequest.load(), 0);
+        EXPECT_EQ(Peer::runMode(control), row.mode);
+        EXPECT_EQ(Peer::threadState(control), THREAD_BUILT);
+        EXPECT_EQ(Peer::exitRequest(control), 0);
         EXPECT_EQ(run().tokenList.tokenCount, 32);
         settle();
         EXPECT_FALSE(control.interpreterThreadAlive());
@@ -291,13 +292,13 @@ TEST_F(RunControlTest, CommandsAfterAFinishedRun) {
 
 TEST_F(RunControlTest, StopFromEveryThreadState) {
     for (int32_t state : {THREAD_NONE, THREAD_STARTING, THREAD_BUILT}) {
-        control.threadState = state;
-        control.runMode = RUN_CONTINUOUS;
-        control.exitRequest = 0;
+        Peer::setThreadState(control, state);
+        Peer::setRunMode(control, RUN_CONTINUOUS);
+        Peer::setExitRequest(control, 0);
         control.stopCommand();
-        EXPECT_EQ(control.threadState.load(), THREAD_BUILT) << state;
-        EXPECT_EQ(control.runMode.load(), RUN_PAUSED) << state;
-        EXPECT_EQ(control.exitRequest.load(), 0) << state;
+        EXPECT_EQ(Peer::threadState(control), THREAD_BUILT) << state;
+        EXPECT_EQ(Peer::runMode(control), RUN_PAUSED) << state;
+        EXPECT_EQ(Peer::exitRequest(control), 0) << state;
         EXPECT_EQ(run().tokenList.tokenCount, 0) << state;
         EXPECT_FALSE(control.interpreterThreadAlive()) << state;
     }
@@ -309,7 +310,7 @@ TEST_F(RunControlTest, StartOrStepWhileStartingWithNoThreadCreatesIt) {
     const std::string text = kSkipOnes;
     for (Command command : {Command::START, Command::STEP}) {
         load(text);
-        control.threadState = THREAD_STARTING;
+        Peer::setThreadState(control, THREAD_STARTING);
         recorder.clear();
         issue(control, command);
         if (command == Command::STEP) {
@@ -329,13 +330,13 @@ TEST_F(RunControlTest, ALoadFromEachThreadStateWithNoThread) {
         control.startCommand();
         ASSERT_TRUE(waitEnded()) << state;
         ASSERT_EQ(run().tokenList.tokenCount, 34) << state;
-        control.threadState = state;
-        control.runMode = RUN_STEP;
+        Peer::setThreadState(control, state);
+        Peer::setRunMode(control, RUN_STEP);
         load(text);
-        EXPECT_EQ(control.threadState.load(), THREAD_NONE) << state;
-        EXPECT_EQ(control.runMode.load(), RUN_PAUSED) << state;
+        EXPECT_EQ(Peer::threadState(control), THREAD_NONE) << state;
+        EXPECT_EQ(Peer::runMode(control), RUN_PAUSED) << state;
         EXPECT_EQ(run().tokenList.tokenCount, 0) << state;
-        EXPECT_EQ(control.exitRequest.load(), 0) << state;
+        EXPECT_EQ(Peer::exitRequest(control), 0) << state;
         EXPECT_FALSE(control.interpreterThreadAlive()) << state;
     }
 }
@@ -346,10 +347,10 @@ TEST_F(RunControlTest, ALoadWhilePausedEndsTheOldThread) {
     ASSERT_TRUE(waitPausedAt(1));
     load(std::string(kSkipOnes));
     EXPECT_FALSE(control.interpreterThreadAlive());
-    EXPECT_EQ(control.threadState.load(), THREAD_NONE);
+    EXPECT_EQ(Peer::threadState(control), THREAD_NONE);
     EXPECT_EQ(run().tokenList.tokenCount, 0);
-    EXPECT_EQ(control.exitRequest.load(), 0);
-    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(Peer::exitRequest(control), 0);
+    EXPECT_EQ(Peer::runMode(control), RUN_PAUSED);
     EXPECT_EQ(run().phase, PHASE_TAPE_LOADED);
     EXPECT_EQ(coretest::narrowPageOf(recorder).substr(0, 17), kSkipOnes);
     recorder.clear();
@@ -364,10 +365,10 @@ TEST_F(RunControlTest, ALoadWhileRunningEndsTheOldThread) {
     ASSERT_TRUE(waitDisplays(300));
     load(std::string(kSkipOnes));
     EXPECT_FALSE(control.interpreterThreadAlive());
-    EXPECT_EQ(control.threadState.load(), THREAD_NONE);
+    EXPECT_EQ(Peer::threadState(control), THREAD_NONE);
     EXPECT_EQ(run().tokenList.tokenCount, 0);
-    EXPECT_EQ(control.exitRequest.load(), 0);
-    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(Peer::exitRequest(control), 0);
+    EXPECT_EQ(Peer::runMode(control), RUN_PAUSED);
     recorder.setKeepDisplays(true);
     recorder.clear();
     control.startCommand();
@@ -395,9 +396,9 @@ TEST_F(RunControlTest, NoStaleExitRequestEndsTheNextRun) {
         load(text);
         control.startCommand();
         ASSERT_TRUE(waitEnded());
-        if (leftOver) control.exitRequest = 1;
+        if (leftOver) Peer::setExitRequest(control, 1);
         load(text);
-        EXPECT_EQ(control.exitRequest.load(), 0);
+        EXPECT_EQ(Peer::exitRequest(control), 0);
         recorder.clear();
         control.stepCommand();
         ASSERT_TRUE(waitPausedAt(1));
@@ -422,7 +423,7 @@ TEST_F(RunControlTest, AnEarlyStopKeepsNeitherStartNorTheListBuildFromHappening)
     for (Command first : {Command::START, Command::STEP}) {
         load(text);
         control.stopCommand();
-        EXPECT_EQ(control.threadState.load(), THREAD_BUILT);
+        EXPECT_EQ(Peer::threadState(control), THREAD_BUILT);
         recorder.setKeepDisplays(true);
         recorder.clear();
         issue(control, first);
@@ -472,7 +473,7 @@ TEST_F(RunControlTest, ASingleStepShowsThenWaitsUntilReleased) {
     recorder.clear();
     control.stepCommand();
     ASSERT_TRUE(waitPausedAt(1));
-    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(Peer::runMode(control), RUN_PAUSED);
     settle();
     EXPECT_EQ(recorder.displayCount(), 1u);
     EXPECT_TRUE(control.interpreterThreadAlive());
@@ -497,7 +498,7 @@ TEST_F(RunControlTest, APauseReleasedByStepShowsOneMoreDisplay) {
     ASSERT_TRUE(waitPausedAt(pausedAt + 1));
     settle();
     EXPECT_EQ(recorder.displayCount(), pausedAt + 1);
-    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(Peer::runMode(control), RUN_PAUSED);
     EXPECT_TRUE(control.interpreterThreadAlive());
 }
 
@@ -509,8 +510,8 @@ TEST_F(RunControlTest, AWaitingPauseTakesALaterExitRequest) {
     ASSERT_TRUE(waitPausedAt(1));
     control.requestInterpreterExit();
     ASSERT_TRUE(waitEnded());
-    EXPECT_EQ(control.exitRequest.load(), 0);
-    EXPECT_EQ(control.runMode.load(), RUN_PAUSED);
+    EXPECT_EQ(Peer::exitRequest(control), 0);
+    EXPECT_EQ(Peer::runMode(control), RUN_PAUSED);
     EXPECT_EQ(recorder.displayCount(), 1u);
 }
 
@@ -521,13 +522,13 @@ TEST_F(RunControlTest, AContinuousRunGoesOnWhateverTheExitRequest) {
     recorder.clear();
     int otherModes = 0;
     recorder.setDisplayHook([&](const ShownTexts& texts) { otherModes += texts.runMode != RUN_CONTINUOUS; });
-    control.runMode = RUN_CONTINUOUS;
-    control.exitRequest = 1;
+    Peer::setRunMode(control, RUN_CONTINUOUS);
+    Peer::setExitRequest(control, 1);
     EXPECT_EQ(control.runInterpreter(), 0);
-    EXPECT_EQ(control.exitRequest.load(), 1);
+    EXPECT_EQ(Peer::exitRequest(control), 1);
     EXPECT_EQ(otherModes, 0);
     EXPECT_EQ(recorder.displayCount(), 85u);
-    EXPECT_EQ(control.runMode.load(), RUN_STEP);
+    EXPECT_EQ(Peer::runMode(control), RUN_STEP);
 }
 
 // Whether paused or a single step on entry, a display with an exit request pending is
@@ -537,11 +538,11 @@ TEST(RunControlLoopTest, APausedDisplayTakesAPendingExitRequest) {
         coretest::TestRun t;
         headless::loadText(t.control, kSkipOnes);
         t.recorder.clear();
-        t.control.runMode = mode;
-        t.control.exitRequest = 1;
+        Peer::setRunMode(t.control, mode);
+        Peer::setExitRequest(t.control, 1);
         EXPECT_EQ(t.control.runInterpreter(), 1) << mode;
-        EXPECT_EQ(t.control.exitRequest.load(), 0) << mode;
-        EXPECT_EQ(t.control.runMode.load(), RUN_PAUSED) << mode;
+        EXPECT_EQ(Peer::exitRequest(t.control), 0) << mode;
+        EXPECT_EQ(Peer::runMode(t.control), RUN_PAUSED) << mode;
         EXPECT_EQ(t.recorder.displayCount(), 1u) << mode;
         EXPECT_EQ(coretest::narrowPageOf(t.recorder), " [q0],1,R,q0//q0,1,1,B,B,B,B,B,B,B") << mode;
         EXPECT_EQ(t.recorder.lastTexts().runMode, RUN_PAUSED) << mode;
@@ -568,8 +569,8 @@ struct SlowPainter : Display {
 struct PaintedRun {
     PaintedRun() {
         painter.control = &control;
-        control.runMode = RUN_PAUSED;
-        control.stepDelayMs = 0;
+        Peer::setRunMode(control, RUN_PAUSED);
+        Peer::setStepDelayMs(control, 0);
     }
     SlowPainter painter;
     RunControl control{painter};
@@ -586,17 +587,17 @@ TEST(RunControlLoopTest, AStopDuringTheRepaintRequestIsRepaintedAtThePause) {
         taken.push_back(p.control.takeShownTexts());
         if (taken.size() == 1) {
             p.control.stopCommand();
-            p.control.exitRequest = 1;
+            Peer::setExitRequest(p.control, 1);
         }
     };
-    p.control.runMode = RUN_CONTINUOUS;
+    Peer::setRunMode(p.control, RUN_CONTINUOUS);
     EXPECT_EQ(p.control.runInterpreter(), 1);
     EXPECT_EQ(p.painter.requests.load(), 2);
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(taken[0].runMode, RUN_CONTINUOUS);
     EXPECT_EQ(taken[1].runMode, RUN_PAUSED);
     EXPECT_EQ(taken[1].display, 1u);
-    EXPECT_EQ(p.control.shownDisplays(), 1u);
+    EXPECT_EQ(Peer::shownDisplays(p.control), 1u);
 }
 
 // A paint that has not yet taken the texts of a request keeps later displays from
@@ -605,7 +606,7 @@ TEST(RunControlLoopTest, AStopDuringTheRepaintRequestIsRepaintedAtThePause) {
 TEST(RunControlLoopTest, ADisplayAsksForNoRepaintWhileOneIsPending) {
     PaintedRun p;
     headless::loadText(p.control, kNoMatch);
-    p.control.runMode = RUN_CONTINUOUS;
+    Peer::setRunMode(p.control, RUN_CONTINUOUS);
     EXPECT_EQ(p.control.runInterpreter(), 0);
     EXPECT_EQ(p.painter.requests.load(), 2);
     EXPECT_EQ(p.painter.askedAt.load(), 85u);
@@ -624,9 +625,9 @@ TEST(RunControlLoopTest, ADisplayAsksForNoRepaintWhileOneIsPending) {
 TEST(RunControlLoopTest, APaintShowsTheDisplayOfItsRequest) {
     PaintedRun p;
     headless::loadText(p.control, kForever);
-    p.control.stepDelayMs = 1;
+    Peer::setStepDelayMs(p.control, 1);
     p.control.startCommand();
-    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownDisplays() >= 5; }));
+    ASSERT_TRUE(coretest::waitUntil([&] { return Peer::shownDisplays(p.control) >= 5; }));
     EXPECT_EQ(p.painter.requests.load(), 1);
     EXPECT_TRUE(p.control.repaintPending());
     ShownTexts first = p.control.takeShownTexts();
@@ -639,7 +640,7 @@ TEST(RunControlLoopTest, APaintShowsTheDisplayOfItsRequest) {
     ASSERT_TRUE(coretest::waitUntil([&] { return p.painter.requests.load() == 2; }));
     const uint64_t askedAt = p.painter.askedAt.load();
     EXPECT_GT(askedAt, 1u);
-    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownDisplays() >= askedAt + 3; }));
+    ASSERT_TRUE(coretest::waitUntil([&] { return Peer::shownDisplays(p.control) >= askedAt + 3; }));
     EXPECT_EQ(p.painter.requests.load(), 2);
     EXPECT_EQ(p.control.takeShownTexts().display, askedAt);
     coretest::runBounded([&] { p.control.quit(); }, "quit");
@@ -651,9 +652,9 @@ TEST(RunControlLoopTest, APaintShowsTheDisplayOfItsRequest) {
 TEST(RunControlLoopTest, APauseWhileAPaintIsPendingHandsOverThePausedDisplay) {
     PaintedRun p;
     headless::loadText(p.control, kForever);
-    p.control.stepDelayMs = 1;
+    Peer::setStepDelayMs(p.control, 1);
     p.control.startCommand();
-    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownDisplays() >= 3; }));
+    ASSERT_TRUE(coretest::waitUntil([&] { return Peer::shownDisplays(p.control) >= 3; }));
     p.control.requestInterpreterExit();
     ASSERT_TRUE(coretest::waitUntil([&] { return !p.control.interpreterThreadAlive(); }));
     EXPECT_EQ(p.painter.requests.load(), 2);
@@ -675,7 +676,7 @@ TEST(RunControlLoopTest, APendingPaintSeesTheRunMoveOn) {
     // Writes 1 over 1 for ever: a cycle of 32 displays.
     headless::loadText(p.control, kForever);
     p.control.startCommand();
-    ASSERT_TRUE(coretest::waitUntil([&] { return p.control.shownDisplays() > 100000; },
+    ASSERT_TRUE(coretest::waitUntil([&] { return Peer::shownDisplays(p.control) > 100000; },
                                     std::chrono::seconds(60)));
     std::set<int32_t> positions;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -692,10 +693,10 @@ TEST_F(RunControlTest, DisplayNumbersStartAgainAtEachLoad) {
     for (uint64_t round = 1; round <= 2; ++round) {
         load(kNoMatch);
         EXPECT_EQ(recorder.lastTexts().display, 0u) << round;
-        control.runMode = RUN_CONTINUOUS;
+        Peer::setRunMode(control, RUN_CONTINUOUS);
         EXPECT_EQ(control.runInterpreter(), 0) << round;
         EXPECT_EQ(recorder.lastTexts().display, 85u) << round;
-        EXPECT_EQ(control.shownDisplays(), 85u * round) << round;
+        EXPECT_EQ(Peer::shownDisplays(control), 85u * round) << round;
     }
 }
 

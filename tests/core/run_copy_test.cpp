@@ -18,6 +18,7 @@
 #include "interpreter/run_control.h"
 #include "interpreter/shown_texts.h"
 #include "support/test_support.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST(RunCopyTest, TwoRunsSideBySideDoNotDisturbEachOther) {
     const std::string texts[2] = {exampleText("binary_increment.txt"), exampleText("busy_beaver_2.txt")};
     headless::RecordedRun sessions[2];
     for (int i = 0; i < 2; ++i) {
-        sessions[i].control.stepDelayMs = 0;
+        Peer::setStepDelayMs(sessions[i].control, 0);
         headless::loadText(sessions[i].control, texts[i]);
     }
     for (auto& session : sessions) session.control.startCommand();

@@ -16,6 +16,7 @@
 #include "headless/scratch_dir.h"
 #include "shell/main_window.h"
 #include "shell/resource_ids.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace gui {
 
@@ -115,13 +116,13 @@ HWND freshWindow() {
 
 HWND theWindow() { return window; }
 
-MainWindowPeer peer() { return MainWindowPeer(window); }
+MainWindowTestPeer peer() { return MainWindowTestPeer(window); }
 
 RunControl& run() { return peer().run(); }
 
 const ShownTexts& presented() { return peer().presented(); }
 
-uint64_t shownDisplays() { return run().shownDisplays(); }
+uint64_t shownDisplays() { return Peer::shownDisplays(run()); }
 
 std::string narrowLine() { return presented().narrowPage; }
 

@@ -75,7 +75,7 @@ void endWindow();
 // The main window of the current test, what the tests see of it, its run and the texts
 // it presented last (the lines it paints, the status texts and buttons it shows).
 HWND theWindow();
-MainWindowPeer peer();
+MainWindowTestPeer peer();
 RunControl& run();
 const ShownTexts& presented();
 

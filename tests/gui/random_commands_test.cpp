@@ -18,6 +18,7 @@
 #include "shell/layout.h"
 #include "shell/resource_ids.h"
 #include "gui_support.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(RandomCommands, EverySequenceEndsInAShownState) {
         // A load ends whatever ran and shows the new text, ready to start.
         drop(paths[seed % 3]);
         ASSERT_FALSE(threadAlive());
-        ASSERT_EQ(gui::run().threadState.load(), THREAD_NONE);
+        ASSERT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
         ASSERT_TRUE(pumpUntil([] {
             return gui::statusShows(layout::STATUS_PART_NARRATION, gui::TAPE_LOADED) &&
                    buttonsAre(true, false, true);

@@ -7,10 +7,10 @@
 
 #include "shell/main_window.h"
 
-class MainWindowPeer {
+class MainWindowTestPeer {
 public:
     // window is a live main window.
-    explicit MainWindowPeer(HWND window) : window_(*MainWindow::fromHandle(window)) {}
+    explicit MainWindowTestPeer(HWND window) : window_(*MainWindow::fromHandle(window)) {}
 
     RunControl& run() const { return window_.control_; }
     // The texts the window presented last: the lines it paints and the status texts

@@ -27,6 +27,7 @@
 #include "shell/resource_ids.h"
 #include "shell/warning_box.h"
 #include "gui_support.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ const char WALKING_MACHINE[] = "q0,1,R,q0//q0,1,1";
 const char ONE_WRITE_MACHINE[] = "q0,1,1,q1//q0,1";
 const char ENDLESS_MACHINE[] = "q0,1,1,q0//q0,1";
 
-bool pausedOnScreen() { return gui::run().runMode == RUN_PAUSED && buttonsAre(true, false, true); }
-bool runningOnScreen() { return gui::run().runMode == RUN_CONTINUOUS && buttonsAre(false, true, false); }
+bool pausedOnScreen() { return Peer::runMode(gui::run()) == RUN_PAUSED && buttonsAre(true, false, true); }
+bool runningOnScreen() { return Peer::runMode(gui::run()) == RUN_CONTINUOUS && buttonsAre(false, true, false); }
 
 // The window has painted display (counted since the load) and shows the pause. The
 // count of displays alone runs ahead of the paint, which may wait for the next frame.
@@ -231,8 +232,8 @@ TEST_F(Window, StartsWithNothingLoaded) {
     // The window's run is a fresh one: nothing loaded, shown or running.
     EXPECT_EQ(shownDisplays(), 0u);
     EXPECT_FALSE(gui::run().interpreterThreadAlive());
-    EXPECT_EQ(gui::run().threadState.load(), THREAD_NONE);
-    EXPECT_EQ(gui::run().runMode.load(), RUN_STEP);
+    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
+    EXPECT_EQ(Peer::runMode(gui::run()), RUN_STEP);
     EXPECT_EQ(gui::run().run().phase, PHASE_NO_INPUT);
     EXPECT_EQ(FindWindowA("tapewright", "tapewright"), w);
     EXPECT_EQ(FindWindowW(L"tapewright", L"tapewright"), w);
@@ -252,7 +253,7 @@ TEST_F(Window, StartsWithNothingLoaded) {
     EXPECT_FALSE(menuGrayed(IDM_SPEED_HIGH));
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
     EXPECT_FALSE(menuGrayed(IDM_SPEED_LOW));
-    EXPECT_EQ(gui::run().stepDelayMs.load(), 100);
+    EXPECT_EQ(Peer::stepDelayMs(gui::run()), 100);
 }
 
 TEST_F(Window, HasTheLayoutMenuAndStatusParts) {
@@ -397,8 +398,8 @@ TEST_F(Window, DropOfTwoFilesLoadsTheFirst) {
             EXPECT_EQ(chosenPath(), gui::narrowFromWide(row.first));
         }
         EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
-        EXPECT_EQ(gui::run().runMode.load(), RUN_PAUSED);
-        EXPECT_EQ(gui::run().threadState.load(), THREAD_NONE);
+        EXPECT_EQ(Peer::runMode(gui::run()), RUN_PAUSED);
+        EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
         ASSERT_FALSE(gui::run().interpreterThreadAlive());
         EXPECT_EQ(gui::run().run().phase, PHASE_TAPE_LOADED);
         // The drop has been released.
@@ -795,13 +796,13 @@ TEST_F(Window, RunsToTheHalt) {
     ASSERT_TRUE(pumpUntil([] {
         return statusShows(layout::STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
                !gui::run().interpreterThreadAlive();
-    })) << "painted phase " << gui::presented().phase << " mode " << gui::run().runMode.load()
+    })) << "painted phase " << gui::presented().phase << " mode " << Peer::runMode(gui::run())
         << " thread " << gui::run().interpreterThreadAlive() << " steps " << shownDisplays()
         << " line " << wideLine() << " halt shown "
         << statusShows(layout::STATUS_PART_NARRATION, HALT).message() << " buttons off "
         << buttonsAre(false, false, false) << " invalid " << GetUpdateRect(theWindow(), nullptr, FALSE);
-    EXPECT_EQ(gui::run().runMode.load(), RUN_STEP);
-    EXPECT_EQ(gui::run().threadState.load(), THREAD_BUILT);
+    EXPECT_EQ(Peer::runMode(gui::run()), RUN_STEP);
+    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_BUILT);
     EXPECT_EQ(gui::run().run().phase, PHASE_HALT);
     // The lines show the last step, with the halted token in brackets.
     EXPECT_NE(wideLine().find(']'), std::string::npos);
@@ -818,7 +819,7 @@ TEST_F(Window, HaltInSingleStepWaitsForTheNextStep) {
         ASSERT_EQ(command(ID_BUTTON_STEP), 0);
         ASSERT_TRUE(pumpUntil([&] {
             return shownDisplays() > before && gui::presented().display == steps + 1 &&
-                   gui::run().runMode == RUN_PAUSED;
+                   Peer::runMode(gui::run()) == RUN_PAUSED;
         }));
     }
     ASSERT_TRUE(pumpUntil([] { return statusShows(layout::STATUS_PART_NARRATION, HALT) && pausedOnScreen(); }));
@@ -843,7 +844,7 @@ TEST_F(Window, LoadDuringARunEndsTheOldRun) {
     gui::postDrop({next});
     ASSERT_TRUE(pumpUntil([&] { return chosenPath() == next && loadedOnScreen(); }));
     EXPECT_FALSE(gui::run().interpreterThreadAlive());
-    EXPECT_EQ(gui::run().threadState.load(), THREAD_NONE);
+    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
     uint64_t after = shownDisplays();
     pumpFor(300);
@@ -869,7 +870,7 @@ TEST_F(Window, SpeedCommandsGrayTheirItemAndSetTheDelay) {
             EXPECT_EQ(menuGrayed(other.command), other.command == row.command) << other.command;
         EXPECT_EQ(statusText(layout::STATUS_PART_SPEED), row.text);
         EXPECT_EQ(statusTextW(layout::STATUS_PART_SPEED), row.wide);
-        EXPECT_EQ(gui::run().stepDelayMs.load(), row.delay);
+        EXPECT_EQ(Peer::stepDelayMs(gui::run()), row.delay);
     }
 }
 
@@ -901,10 +902,10 @@ TEST_F(Window, UnknownCommandsDoNothing) {
     pumpFor(300);
     EXPECT_EQ(shownDisplays(), steps);
     EXPECT_TRUE(loadedOnScreen());
-    EXPECT_EQ(gui::run().threadState.load(), THREAD_NONE);
+    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
     EXPECT_EQ(statusText(layout::STATUS_PART_SPEED), "speed:Normal");
     EXPECT_EQ(statusTextW(layout::STATUS_PART_SPEED), L"speed:Normal");
-    EXPECT_EQ(gui::run().stepDelayMs.load(), 100);
+    EXPECT_EQ(Peer::stepDelayMs(gui::run()), 100);
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
 }
 

@@ -2,6 +2,7 @@
 // loads from whatever situation they led to; every load must end the old thread within
 // its bound and leave the loaded state, and nothing may deadlock.
 #include "stress_support.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ TEST_F(StressLoads, RandomCommandsAroundLoads) {
         int op = static_cast<int>(random() % 100);
         if (op < 20) {
             watchdog.progress("start");
-            bool paused = control.interpreterThreadAlive() && control.runMode.load() == RUN_PAUSED &&
-                          control.threadState.load() == THREAD_BUILT;
-            uint64_t before = control.shownDisplays();
+            bool paused = control.interpreterThreadAlive() && Peer::runMode(control) == RUN_PAUSED &&
+                          Peer::threadState(control) == THREAD_BUILT;
+            uint64_t before = Peer::shownDisplays(control);
             control.startCommand();
             if (paused) {
-                ASSERT_TRUE(window.waitFor([&] { return control.shownDisplays() != before || !control.interpreterThreadAlive(); },
+                ASSERT_TRUE(window.waitFor([&] { return Peer::shownDisplays(control) != before || !control.interpreterThreadAlive(); },
                                            10s))
                     << "a paused run ignored start";
             }
@@ -44,31 +45,31 @@ TEST_F(StressLoads, RandomCommandsAroundLoads) {
         } else if (op < 55) {
             watchdog.progress("speed");
             int32_t delay = (random() % 8 == 0) ? 50 : 0;
-            control.stepDelayMs = delay;
+            Peer::setStepDelayMs(control, delay);
             maxDelay = std::max(maxDelay, delay);
         } else if (op < 70) {
             watchdog.progress("wait for displays");
-            uint64_t target = control.shownDisplays() + 1 + random() % 20;
-            window.waitFor([&] { return control.shownDisplays() >= target ||
-                                        control.runMode.load() != RUN_CONTINUOUS || !control.interpreterThreadAlive(); },
+            uint64_t target = Peer::shownDisplays(control) + 1 + random() % 20;
+            window.waitFor([&] { return Peer::shownDisplays(control) >= target ||
+                                        Peer::runMode(control) != RUN_CONTINUOUS || !control.interpreterThreadAlive(); },
                            2s);
         } else if (op < 73) {
             watchdog.progress("wait for the end of a run");
-            if (file == 2 && control.runMode.load() == RUN_CONTINUOUS && control.stepDelayMs.load() == 0) {
+            if (file == 2 && Peer::runMode(control) == RUN_CONTINUOUS && Peer::stepDelayMs(control) == 0) {
                 ASSERT_TRUE(window.waitFor([&] { return !control.interpreterThreadAlive(); }, 20s));
-                ASSERT_EQ(control.runMode.load(), RUN_STEP);
+                ASSERT_EQ(Peer::runMode(control), RUN_STEP);
                 ASSERT_EQ(control.run().phase, PHASE_HALT);
             }
         } else {
             watchdog.progress("load");
             int situation = 0;
             if (control.interpreterThreadAlive()) {
-                int32_t mode = control.runMode.load();
+                int32_t mode = Peer::runMode(control);
                 situation = mode == RUN_CONTINUOUS ? 1 : mode == RUN_PAUSED ? 2 : 3;
             }
             file = (file + 1 + random() % 2) % machines.paths.size();
-            timedLoad(session, machines.paths[file], std::max(maxDelay, control.stepDelayMs.load()), loads[situation]);
-            maxDelay = control.stepDelayMs.load();
+            timedLoad(session, machines.paths[file], std::max(maxDelay, Peer::stepDelayMs(control)), loads[situation]);
+            maxDelay = Peer::stepDelayMs(control);
         }
     }
     for (int i = 0; i < 4; ++i) printStats(situations[i], loads[i]);

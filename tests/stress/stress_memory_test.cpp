@@ -1,6 +1,7 @@
 // Ten thousand loads of alternating files from every situation of a run: each ends the
 // old thread in time, and the resident size stays flat.
 #include "stress_support.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace {
 
@@ -37,11 +38,11 @@ TEST_F(StressLoads, LoadsKeepMemoryFlat) {
         } else if (situation < 60) {
             watchdog.progress("load while paused");
             control.stepCommand();
-            ASSERT_TRUE(window.waitFor([&] { return control.runMode.load() == RUN_PAUSED && control.shownDisplays() > 0; }, 10s));
+            ASSERT_TRUE(window.waitFor([&] { return Peer::runMode(control) == RUN_PAUSED && Peer::shownDisplays(control) > 0; }, 10s));
         } else if (situation < 70) {
             watchdog.progress("load with a step pending");
             control.stepCommand();
-            ASSERT_TRUE(window.waitFor([&] { return control.runMode.load() == RUN_PAUSED; }, 10s));
+            ASSERT_TRUE(window.waitFor([&] { return Peer::runMode(control) == RUN_PAUSED; }, 10s));
             control.stepCommand();
         } else if (situation == 70 && random() % 2 == 0) {
             watchdog.progress("load after a halt");

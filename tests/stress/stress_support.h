@@ -22,6 +22,7 @@
 #include "interpreter/run_control.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace stress {
 
@@ -96,8 +97,8 @@ private:
                 last = Clock::now();
             } else if (Clock::now() - last > limit_) {
                 std::fprintf(stderr, "no progress for %lld s after: %s (runMode %d, threadState %d, alive %d)\n",
-                             static_cast<long long>(limit_.count()), what_.load(), control_.runMode.load(),
-                             control_.threadState.load(), control_.interpreterThreadAlive() ? 1 : 0);
+                             static_cast<long long>(limit_.count()), what_.load(), Peer::runMode(control_),
+                             Peer::threadState(control_), control_.interpreterThreadAlive() ? 1 : 0);
                 std::abort();
             }
         }
@@ -156,9 +157,9 @@ inline void timedLoad(WindowedRun& session, const std::string& path, int32_t max
     stats.worstMs = std::max(stats.worstMs, ms);
     ASSERT_LE(ms, loadBoundMs(maxDelayMs)) << "load of " << path;
     ASSERT_FALSE(control.interpreterThreadAlive());
-    ASSERT_EQ(control.threadState.load(), THREAD_NONE);
-    ASSERT_EQ(control.runMode.load(), RUN_PAUSED);
-    ASSERT_EQ(control.exitRequest.load(), 0);
+    ASSERT_EQ(Peer::threadState(control), THREAD_NONE);
+    ASSERT_EQ(Peer::runMode(control), RUN_PAUSED);
+    ASSERT_EQ(Peer::exitRequest(control), 0);
     ASSERT_EQ(control.run().tokenList.tokenCount, 0);
     ASSERT_EQ(control.run().phase, PHASE_TAPE_LOADED);
     ShownTexts shown = session.window.lastTexts();
@@ -174,7 +175,7 @@ inline void printStats(const char* what, const LoadStats& stats) {
 
 class StressLoads : public ::testing::Test {
 protected:
-    void SetUp() override { control.stepDelayMs = 0; }
+    void SetUp() override { Peer::setStepDelayMs(control, 0); }
 
     WindowedRun session;
     Window& window = session.window;

@@ -16,6 +16,7 @@
 #include "interpreter/run.h"
 #include "machine/program_text.h"
 #include "machine/token_list.h"
+#include "tests/core/support/run_control_peer.h"
 
 namespace coretest {
 
@@ -43,8 +44,8 @@ std::string programTextBytes(const ProgramText& programText);
 // and no delay.
 struct TestRun : headless::RecordedRun {
     TestRun() {
-        control.runMode = RUN_PAUSED;
-        control.stepDelayMs = 0;
+        Peer::setRunMode(control, RUN_PAUSED);
+        Peer::setStepDelayMs(control, 0);
     }
 };
 

@@ -1,0 +1,265 @@
+// The player: the run mode and its commands, the speed, breakpoints, the button rule,
+// the texts of the counters and notes, and the tick that paces a driver.
+#include "interpreter/player.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "interpreter/narration.h"
+
+const SpeedRow* findSpeed(const std::string& name) {
+    for (const SpeedRow& row : SPEED_ROWS) {
+        if (name == row.name) return &row;
+    }
+    return nullptr;
+}
+
+bool updateButtons(int32_t mode, ButtonStates* states) {
+    switch (mode) {
+        case RUN_PAUSED: *states = {true, false, true}; return true;
+        case RUN_CONTINUOUS: *states = {false, true, false}; return true;
+        case RUN_STEP: *states = {false, false, false}; return true;
+        default: return false;
+    }
+}
+
+Player::Player(const Player& other) { *this = other; }
+
+Player& Player::operator=(const Player& other) {
+    mode_.store(other.mode_.load());
+    speed_.store(other.speed_.load());
+    delayMs_.store(other.delayMs_.load());
+    atPause_ = other.atPause_;
+    dueAtMs_ = other.dueAtMs_;
+    lastShownMs_ = other.lastShownMs_;
+    endAt_ = other.endAt_;
+    displaysUntilClock_ = other.displaysUntilClock_;
+    checkSpread_ = other.checkSpread_;
+    lastYieldMs_ = other.lastYieldMs_;
+    ruleBreakpoints_ = other.ruleBreakpoints_;
+    stateBreakpoints_ = other.stateBreakpoints_;
+    note_ = other.note_;
+    noteChanges_ = other.noteChanges_;
+    return *this;
+}
+
+void Player::start() { mode_.store(RUN_CONTINUOUS); }
+
+void Player::step() { mode_.store(RUN_STEP); }
+
+void Player::stop() { mode_.store(RUN_PAUSED); }
+
+void Player::setSpeed(Speed speed) {
+    speed_.store(static_cast<int32_t>(speed), std::memory_order_relaxed);
+    delayMs_.store(speedRow(speed).delayMs, std::memory_order_relaxed);
+}
+
+// A pending single step is taken when its display is made: a start, stop or step that
+// came meanwhile is never undone.
+void Player::takePendingStep() {
+    if (mode_.load(std::memory_order_relaxed) == RUN_STEP) {
+        int32_t pending = RUN_STEP;
+        mode_.compare_exchange_strong(pending, RUN_PAUSED);
+    }
+}
+
+void Player::toggleRuleBreakpoint(int32_t rulePos) {
+    auto at = std::find(ruleBreakpoints_.begin(), ruleBreakpoints_.end(), rulePos);
+    if (at != ruleBreakpoints_.end()) {
+        ruleBreakpoints_.erase(at);
+    } else {
+        ruleBreakpoints_.push_back(rulePos);
+    }
+}
+
+void Player::toggleStateBreakpoint(const std::string& state) {
+    auto at = std::find(stateBreakpoints_.begin(), stateBreakpoints_.end(), state);
+    if (at != stateBreakpoints_.end()) {
+        stateBreakpoints_.erase(at);
+    } else {
+        stateBreakpoints_.push_back(state);
+    }
+}
+
+void Player::setBreakpoints(const std::vector<int32_t>& rules, const std::vector<std::string>& states) {
+    ruleBreakpoints_ = rules;
+    stateBreakpoints_ = states;
+}
+
+bool Player::atRuleBreakpoint(int32_t rulePos) const {
+    return std::find(ruleBreakpoints_.begin(), ruleBreakpoints_.end(), rulePos) != ruleBreakpoints_.end();
+}
+
+bool Player::atStateBreakpoint(const std::string& state) const {
+    return std::find(stateBreakpoints_.begin(), stateBreakpoints_.end(), state) != stateBreakpoints_.end();
+}
+
+// A rule applies at the first display of its application; a state is entered at the
+// first display that narrates it found or changed to.
+bool Player::atBreakpoint(const Run& run, int32_t phaseBefore) const {
+    const int32_t phase = run.lastDisplay().phase;
+    if (phase == PHASE_VALUE_MATCHED && run.machineStepDisplay() == run.displays() &&
+        atRuleBreakpoint(run.appliedRulePos())) {
+        return true;
+    }
+    const bool entered = (phase == PHASE_STATE_CHANGED || phase == PHASE_INITIAL_STATE_FOUND) && phase != phaseBefore;
+    return entered && atStateBreakpoint(run.stateText);
+}
+
+void Player::setNote(Note note) {
+    note_ = note;
+    ++noteChanges_;
+}
+
+namespace {
+
+// 10000000 as "10,000,000".
+std::string grouped(uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+}  // namespace
+
+std::string Player::noteText(Note note) {
+    switch (note) {
+        case Note::BREAKPOINT: return "Paused at a breakpoint.";
+        case Note::END_LIMIT:
+            return "The machine did not halt within " + grouped(END_RUN_DISPLAYS) +
+                   " displays; End stops there, and End again runs on.";
+        case Note::NONE: break;
+    }
+    return std::string();
+}
+
+std::string Player::displayCounter(uint64_t display, uint64_t known, bool finished) {
+    return "display " + std::to_string(display) + (finished ? " / " + std::to_string(known) : std::string());
+}
+
+std::string Player::machineStepCounter(uint64_t steps, uint64_t total, bool finished) {
+    return "machine step " + std::to_string(steps) + (finished ? " / " + std::to_string(total) : std::string());
+}
+
+std::string Player::placeText(uint64_t display, uint64_t steps) {
+    return "display " + std::to_string(display) + ", machine step " + std::to_string(steps);
+}
+
+void Player::waitAtDisplay() {
+    atPause_ = true;
+    dueAtMs_ = NO_TIME;
+    endAt_ = 0;
+}
+
+void Player::beginDisplay() {
+    atPause_ = false;
+    dueAtMs_ = NO_TIME;
+    lastShownMs_ = NO_TIME;
+}
+
+void Player::restartWait() {
+    dueAtMs_ = NO_TIME;
+    lastShownMs_ = NO_TIME;
+}
+
+void Player::load() {
+    stop();
+    waitAtDisplay();
+    ruleBreakpoints_.clear();
+    stateBreakpoints_.clear();
+    if (note_ != Note::NONE) setNote(Note::NONE);
+}
+
+void Player::runToEnd(uint64_t fromDisplay) {
+    stop();
+    waitAtDisplay();
+    endAt_ = fromDisplay + END_RUN_DISPLAYS;
+}
+
+// The run goes on from the moment it left the pause; a continuous run that goes on
+// takes the note away.
+void Player::leavePause(const Run& run) {
+    atPause_ = false;
+    endAt_ = 0;
+    dueAtMs_ = NO_TIME;
+    lastShownMs_ = NO_TIME;
+    if (mode_.load() == RUN_CONTINUOUS && !run.ended() && note_ != Note::NONE) setNote(Note::NONE);
+}
+
+// At a zero delay: up to most displays, as many as are left before the clock's next
+// check; at the check the clock is read, the processor given away once a millisecond,
+// and the texts refreshed for a pending paint.
+uint32_t Player::zeroDelayDisplays(uint32_t most, const TickClock& clock, Tick& tick) {
+    const uint32_t displays = std::max<uint32_t>(1, std::min(most, displaysUntilClock_));
+    displaysUntilClock_ -= std::min(displays, displaysUntilClock_);
+    if (displaysUntilClock_ != 0) return displays;
+    checkSpread_ ^= checkSpread_ << 13;
+    checkSpread_ ^= checkSpread_ >> 17;
+    checkSpread_ ^= checkSpread_ << 5;
+    displaysUntilClock_ = CLOCK_CHECK_DISPLAYS_MIN + checkSpread_ % CLOCK_CHECK_DISPLAYS_SPREAD;
+    tick.clockMs = clock.nowMs();
+    const uint64_t ms = static_cast<uint64_t>(tick.clockMs);
+    if (ms != lastYieldMs_) {
+        lastYieldMs_ = ms;
+        tick.yieldFirst = true;
+    }
+    tick.refreshDue = true;
+    return displays;
+}
+
+Tick Player::endTick(const Run& run, const TickClock& clock, uint32_t most) {
+    Tick tick;
+    if (run.ended() || run.displays() >= endAt_) {
+        if (!run.ended()) setNote(Note::END_LIMIT);
+        endAt_ = 0;
+        return tick;
+    }
+    const uint64_t left = endAt_ - run.displays();
+    tick.next = Tick::Next::ADVANCE;
+    tick.displays = zeroDelayDisplays(static_cast<uint32_t>(std::min<uint64_t>(most, left)), clock, tick);
+    return tick;
+}
+
+Tick Player::tick(const Run& run, const TickClock& clock, uint32_t most) {
+    if (atPause_) {
+        if (mode_.load() == RUN_PAUSED) return endAt_ != 0 ? endTick(run, clock, most) : Tick{};
+        leavePause(run);
+    }
+    Tick tick;
+    if (run.ended()) {
+        mode_.store(RUN_STEP);
+        atPause_ = true;
+        tick.next = Tick::Next::ENDED;
+        return tick;
+    }
+    const int32_t delay = delayMs();
+    const int32_t wait = delay + run.lastDisplay().pauseAfterMs;
+    if (wait > 0) {
+        const double now = clock.nowMs();
+        tick.clockMs = now;
+        if (std::isnan(dueAtMs_)) {
+            dueAtMs_ = std::isnan(lastShownMs_) ? now + wait : std::max(lastShownMs_ + wait, now);
+        }
+        if (now < dueAtMs_) {
+            tick.next = Tick::Next::WAIT;
+            tick.wakeAtMs = dueAtMs_;
+            return tick;
+        }
+    }
+    // A display is timed from the one before only when that one's time is known: at a
+    // zero delay nothing reads the clock for it.
+    lastShownMs_ = wait > 0 ? dueAtMs_ : NO_TIME;
+    dueAtMs_ = NO_TIME;
+    takePendingStep();
+    tick.next = Tick::Next::ADVANCE;
+    tick.displays = delay == 0 ? zeroDelayDisplays(most, clock, tick) : 1;
+    return tick;
+}
+
+void Player::advanced(const Run& run, int32_t phaseBefore) {
+    if (endAt_ == 0 && hasBreakpoints() && atBreakpoint(run, phaseBefore)) {
+        stop();
+        setNote(Note::BREAKPOINT);
+    }
+    if (endAt_ == 0 && mode_.load() == RUN_PAUSED) waitAtDisplay();
+}
