@@ -852,6 +852,23 @@ TEST_F(Window, LoadDuringARunEndsTheOldRun) {
     EXPECT_TRUE(loadedOnScreen());
 }
 
+// A load is presented and painted before it returns, also during a run at UltraHigh,
+// whose displays the window presents only once a frame: once the drop has been handled,
+// with no message pumped, the window shows the new text loaded and paused, and nothing
+// of it is left to paint.
+TEST_F(Window, ALoadIsPaintedBeforeItReturns) {
+    dropAndWait(fixture("endless", ENDLESS_MACHINE));
+    setSpeed(IDM_SPEED_ULTRAHIGH);
+    ASSERT_EQ(command(ID_BUTTON_START), 0);
+    ASSERT_TRUE(pumpUntil(runningOnScreen));
+    HGLOBAL drop = makeDrop({fixture("long", LONG_MACHINE)});
+    SendMessageW(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
+    EXPECT_TRUE(loadedOnScreen());
+    EXPECT_FALSE(GetUpdateRect(theWindow(), nullptr, FALSE));
+    setSpeed(IDM_SPEED_NORMAL);
+}
+
 TEST_F(Window, SpeedCommandsGrayTheirItemAndSetTheDelay) {
     struct Expected {
         int command;
