@@ -1,20 +1,29 @@
 # GoogleTest for both flavours: the system package natively, the Debian source tree
 # when cross-building (its tests then run under the cross-compiling emulator, Wine).
+# Without it (or with -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON) the program, the tool and
+# the page's core still build, and TAPEWRIGHT_TESTS is OFF: the tests are left out.
+set(TAPEWRIGHT_TESTS ON)
 if(CMAKE_CROSSCOMPILING)
   set(TAPEWRIGHT_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
-  if(NOT EXISTS ${TAPEWRIGHT_GTEST_SOURCE}/CMakeLists.txt)
-    message(FATAL_ERROR "GoogleTest sources not found in ${TAPEWRIGHT_GTEST_SOURCE} "
-                        "(Debian package googletest)")
-  endif()
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${TAPEWRIGHT_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  if(NOT TARGET GTest::gtest)  # GoogleTest 1.12 makes these aliases itself
-    add_library(GTest::gtest ALIAS gtest)
-    add_library(GTest::gtest_main ALIAS gtest_main)
+  if(CMAKE_DISABLE_FIND_PACKAGE_GTest OR NOT EXISTS ${TAPEWRIGHT_GTEST_SOURCE}/CMakeLists.txt)
+    set(TAPEWRIGHT_TESTS OFF)
+  else()
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${TAPEWRIGHT_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    if(NOT TARGET GTest::gtest)  # GoogleTest 1.12 makes these aliases itself
+      add_library(GTest::gtest ALIAS gtest)
+      add_library(GTest::gtest_main ALIAS gtest_main)
+    endif()
   endif()
 else()
-  find_package(GTest REQUIRED)
+  find_package(GTest)
+  if(NOT GTest_FOUND)
+    set(TAPEWRIGHT_TESTS OFF)
+  endif()
+endif()
+if(NOT TAPEWRIGHT_TESTS)
+  message(NOTICE "tapewright: no GoogleTest (Debian package googletest), so the tests are left out")
 endif()
 
 # tapewright_add_test(NAME SOURCES... [LIBRARIES ...] [TIMEOUT seconds] [NEEDS_DISPLAY]):

@@ -167,7 +167,7 @@ void Player::load() {
     waitAtDisplay();
     ruleBreakpoints_.clear();
     stateBreakpoints_.clear();
-    if (note_ != Note::NONE) setNote(Note::NONE);
+    setNote(Note::NONE);
 }
 
 void Player::runToEnd(uint64_t fromDisplay) {
@@ -177,13 +177,13 @@ void Player::runToEnd(uint64_t fromDisplay) {
 }
 
 // The run goes on from the moment it left the pause; a continuous run that goes on
-// takes the note away.
+// takes the note away (and any note a front end showed of its own).
 void Player::leavePause(const Run& run) {
     atPause_ = false;
     endAt_ = 0;
     dueAtMs_ = NO_TIME;
     lastShownMs_ = NO_TIME;
-    if (mode_.load() == RUN_CONTINUOUS && !run.ended() && note_ != Note::NONE) setNote(Note::NONE);
+    if (mode_.load() == RUN_CONTINUOUS && !run.ended()) setNote(Note::NONE);
 }
 
 // At a zero delay: up to most displays, as many as are left before the clock's next
@@ -234,7 +234,8 @@ Tick Player::tick(const Run& run, const TickClock& clock, uint32_t most) {
     }
     const int32_t delay = delayMs();
     const int32_t wait = delay + run.lastDisplay().pauseAfterMs;
-    if (wait > 0) {
+    const bool timed = wait > 0 || !std::isnan(dueAtMs_);
+    if (timed) {
         const double now = clock.nowMs();
         tick.clockMs = now;
         if (std::isnan(dueAtMs_)) {
@@ -248,8 +249,10 @@ Tick Player::tick(const Run& run, const TickClock& clock, uint32_t most) {
     }
     // A display is timed from the one before only when that one's time is known: at a
     // zero delay nothing reads the clock for it.
-    lastShownMs_ = wait > 0 ? dueAtMs_ : NO_TIME;
+    lastShownMs_ = timed ? dueAtMs_ : NO_TIME;
     dueAtMs_ = NO_TIME;
+    // Only a continuous run goes on by more than one display at a time.
+    if (mode_.load(std::memory_order_relaxed) != RUN_CONTINUOUS) most = 1;
     takePendingStep();
     tick.next = Tick::Next::ADVANCE;
     tick.displays = delay == 0 ? zeroDelayDisplays(most, clock, tick) : 1;

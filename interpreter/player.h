@@ -142,8 +142,9 @@ public:
 
     // The driver's side, on the one thread that advances the run.
     //
-    // What to do now with run: advance at most `most` displays (at least one), wait
-    // until a display is due, wait for a command, or nothing more. A display is due the
+    // What to do now with run: advance some displays (at most `most`, and one unless
+    // the run goes on continuously at a zero delay or End runs), wait until a display
+    // is due, wait for a command, or nothing more. A display is due the
     // delay after the one before (the run's own pause on top after a display that asks
     // for one), counted from the moment the run went on when it left a pause. At a zero
     // delay the clock is read only every few thousand displays. A display under way

@@ -1,14 +1,12 @@
 // The platform's files on POSIX: reading the start of a regular file without ever
-// waiting on a FIFO or a device, telling whether two paths are one file, and output that
-// replaces its target only when complete.
+// waiting on a FIFO or a device, telling whether two paths are one file, and the
+// program's own folder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -39,22 +37,6 @@ bool notRegular(FileStart& out, mode_t mode) {
     out.kind = kindOf(mode);
     out.error = out.kind == FileKind::FOLDER ? EISDIR : EINVAL;
     return false;
-}
-
-// The mode a new file gets from the umask, for an output that replaces none.
-mode_t newFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Puts fd in stdout's place.
-bool becomeStdout(int fd, int& error) {
-    std::fflush(stdout);
-    bool ok = dup2(fd, STDOUT_FILENO) >= 0;
-    if (!ok) error = errno;
-    close(fd);
-    return ok;
 }
 
 }  // namespace
@@ -107,72 +89,12 @@ bool sameFile(const char* a, const char* b) {
            first.st_ino == second.st_ino;
 }
 
-bool beginOutput(const char* target, ReplacingOutput& out, int& error) {
-    out.target = target;
-    out.temporary.clear();
-    struct stat info;
-    mode_t mode = newFileMode();
-    if (stat(target, &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            error = EISDIR;
-            return false;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            int fd = open(target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0) {
-                error = errno;
-                return false;
-            }
-            return becomeStdout(fd, error);
-        }
-        mode = info.st_mode & 07777;
-        // Through a symbolic link the file it names is replaced, not the link.
-        char resolved[PATH_MAX];
-        if (realpath(target, resolved) != nullptr) out.target = resolved;
-    }
-    // A hidden name in the target's folder, so that the rename stays on its file system.
-    const std::string::size_type nameStart = out.target.rfind('/') + 1;  // 0 without a folder
-    std::string temporary = out.target.substr(0, nameStart) + "." + out.target.substr(nameStart) +
-                            ".XXXXXX";
-    int fd = mkstemp(&temporary[0]);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    out.temporary = temporary;
-    fchmod(fd, mode);
-    if (!becomeStdout(fd, error)) {
-        unlink(out.temporary.c_str());
-        out.temporary.clear();
-        return false;
-    }
-    return true;
-}
-
-bool finishOutput(ReplacingOutput& out, bool complete, int& error) {
-    bool ok = true;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        ok = false;
-        error = errno != 0 ? errno : EIO;
-    }
-    // On disk before it takes the target's name, so that a crash leaves the old file or
-    // the new one, never an empty one.
-    if (ok && !out.temporary.empty() && fsync(STDOUT_FILENO) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (std::fclose(stdout) != 0 && ok) {
-        ok = false;
-        error = errno != 0 ? errno : EIO;
-    }
-    if (out.temporary.empty()) return ok;
-    if (ok && complete && std::rename(out.temporary.c_str(), out.target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok || !complete) unlink(out.temporary.c_str());
-    out.temporary.clear();
-    return ok;
+std::string executableFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof path) return std::string();
+    const std::string file(path, static_cast<std::size_t>(length));
+    return file.substr(0, file.rfind('/') + 1);
 }
 
 }  // namespace platform

@@ -1,32 +1,18 @@
 // The platform's files on Win32: reading the start of a file on disk, on a short-lived
 // thread with a deadline so that no device, pipe or hung share holds up the caller;
-// telling whether two paths are one file; and output that replaces its target only when
-// complete.
+// telling whether two paths are one file; and the program's own folder.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/wide_path_win32.h"
 
 namespace platform {
 
 namespace {
 
 const DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-std::wstring wideFromAnsi(const char* text) {
-    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
-    wide.resize(static_cast<std::size_t>(length - 1));
-    return wide;
-}
 
 bool failed(FileStart& out, FileFault fault, DWORD error) {
     out.bytes.clear();
@@ -102,26 +88,6 @@ DWORD WINAPI runReadJob(LPVOID parameter) {
     return 0;
 }
 
-// Puts the file in stdout's place, in binary mode.
-bool becomeStdout(HANDLE file, int& error) {
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
-    if (fd < 0) {
-        error = static_cast<int>(ERROR_INVALID_HANDLE);
-        CloseHandle(file);
-        return false;
-    }
-    std::fflush(stdout);
-    bool ok = _dup2(fd, _fileno(stdout)) == 0;
-    if (!ok) error = static_cast<int>(ERROR_INVALID_HANDLE);
-    _close(fd);
-    return ok;
-}
-
-// The system's code of the C library's last failed call on a file.
-int lastStdioError() {
-    return _doserrno != 0 ? static_cast<int>(_doserrno) : static_cast<int>(ERROR_WRITE_FAULT);
-}
-
 }  // namespace
 
 bool readFileStart(const wchar_t* path, std::size_t limit, FileStart& out) {
@@ -178,71 +144,24 @@ bool sameFile(const char* a, const char* b) {
            info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
-bool beginOutput(const char* target, ReplacingOutput& out, int& error) {
-    out.target = target;
-    out.temporary.clear();
-    const std::wstring wideTarget = wideFromAnsi(target);
-    DWORD attributes = GetFileAttributesW(wideTarget.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        error = static_cast<int>(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    // An existing target that is no file on disk (NUL, a device, a pipe) is written to.
-    HANDLE existing = CreateFileW(wideTarget.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (existing != INVALID_HANDLE_VALUE) {
-        if (GetFileType(existing) != FILE_TYPE_DISK) return becomeStdout(existing, error);
-        CloseHandle(existing);
-    }
-    // A new name beside the target, so that the rename stays on its volume.
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = out.target + ".~" + std::to_string(GetCurrentProcessId()) + "-" +
-                                std::to_string(attempt) + ".tmp";
-        HANDLE file = CreateFileW(wideFromAnsi(temporary.c_str()).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            error = static_cast<int>(GetLastError());
-            if (error == static_cast<int>(ERROR_FILE_EXISTS)) continue;
-            return false;
-        }
-        if (!becomeStdout(file, error)) {
-            DeleteFileW(wideFromAnsi(temporary.c_str()).c_str());
-            return false;
-        }
-        out.temporary = temporary;
-        return true;
-    }
-    return false;
-}
-
-bool finishOutput(ReplacingOutput& out, bool complete, int& error) {
-    bool ok = true;
-    _doserrno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        ok = false;
-        error = lastStdioError();
-    }
-    if (ok && !out.temporary.empty() &&
-        !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))))) {
-        ok = false;
-        error = static_cast<int>(GetLastError());
-    }
-    // Closed before the rename: an open file cannot be renamed on Windows.
-    if (std::fclose(stdout) != 0 && ok) {
-        ok = false;
-        error = lastStdioError();
-    }
-    if (out.temporary.empty()) return ok;
-    const std::wstring temporary = wideFromAnsi(out.temporary.c_str());
-    if (ok && complete &&
-        !MoveFileExW(temporary.c_str(), wideFromAnsi(out.target.c_str()).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ok = false;
-        error = static_cast<int>(GetLastError());
-    }
-    if (!ok || !complete) DeleteFileW(temporary.c_str());
-    out.temporary.clear();
-    return ok;
+std::string executableFolder() {
+    // A path as long as Windows allows; a longer one is cut and reported as such.
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) return std::string();
+    path.resize(path.find_last_of(L"\\/", length) + 1);
+    // In the narrow encoding of every other path of the tools; a folder it cannot spell
+    // is not told at all.
+    // (UTF-8 as the ANSI code page spells every folder, and takes neither flag.)
+    const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, flags, path.c_str(), -1, nullptr, 0, nullptr, utf8 ? nullptr : &lossy);
+    if (size <= 1 || lossy) return std::string();
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, flags, path.c_str(), -1, &narrow[0], size, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(size - 1));
+    return narrow;
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // The seam through which the core and its front ends reach the system: the interpreter
 // thread, sleeping, a wake-up for a waiting thread, a cheap clock, reading a file and
-// the tools' output. Two implementations of the threads and clocks exist, Win32
+// the program's own folder (the tools' output is in output.h). Two implementations of the threads and clocks exist, Win32
 // (platform_win32.cpp) and a portable one on the C++ standard library
 // (platform_portable.cpp), and two of the files, POSIX (files_posix.cpp) and Win32
 // (files_win32.cpp); CMake links exactly one of each.
@@ -99,23 +99,8 @@ std::string errorText(int error);
 // the same volume serial number and file index (so two hard links are one file).
 bool sameFile(const char* a, const char* b);
 
-// Output that replaces its target only when it is complete. stdout goes to a new
-// temporary file beside the target, which finishOutput renames over the target, or to
-// the target itself when that exists and is no regular file (a device, a FIFO: nothing
-// to replace or destroy).
-struct ReplacingOutput {
-    std::string target;
-    std::string temporary;  // empty when stdout goes to the target itself
-};
-
-// Points stdout at the output for target; false, with error set, when it cannot be made
-// (a folder as the target, a folder that does not exist, no rights).
-bool beginOutput(const char* target, ReplacingOutput& out, int& error);
-
-// Flushes and closes stdout, then, when complete, renames the temporary file over the
-// target; otherwise, or when any of that fails, removes the temporary file, so that the
-// target stays as it was. False, with error set, when writing, closing or renaming
-// failed.
-bool finishOutput(ReplacingOutput& out, bool complete, int& error);
+// The folder of the running program's own file, with its separator at the end, as a
+// narrow path in the system's own encoding; empty when the system does not tell.
+std::string executableFolder();
 
 }  // namespace platform

@@ -11,7 +11,7 @@ cd "$TW_REPO"
 
 TW_STAGE="installing what the release needs"
 tw_install_packages git cmake make g++ googletest g++-mingw-w64-i686 binutils-mingw-w64-i686 \
-  emscripten zip nlohmann-json3-dev
+  emscripten zip nlohmann-json3-dev gettext
 
 TW_STAGE="exporting the commit"
 commit=$(git rev-parse --verify HEAD) || tw_die "no commit checked out in $TW_REPO"

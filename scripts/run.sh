@@ -15,7 +15,7 @@ if [[ ${1:-} != --launch ]]; then
   TW_STAGE="installing what the program needs"
   tw_install_packages g++ cmake make libgtest-dev googletest \
     g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 \
-    fonts-ipafont-gothic locales xvfb xauth x11-utils nlohmann-json3-dev
+    fonts-ipafont-gothic locales xvfb xauth x11-utils nlohmann-json3-dev gettext
   tw_ensure_japanese_locale
   if [[ -d build-win32 && ! -w build-win32 ]]; then
     tw_die "build-win32 belongs to another user (made by a run as root?): remove it, or run bash scripts/run.sh as that user"

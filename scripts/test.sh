@@ -13,7 +13,7 @@ TW_PACKAGES=(
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
   xvfb xauth xdotool imagemagick x11-utils fonts-ipafont-gothic locales
-  chromium emscripten git zip unzip nlohmann-json3-dev graphviz
+  chromium emscripten git zip unzip nlohmann-json3-dev graphviz gettext
 )
 
 started=$SECONDS

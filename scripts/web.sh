@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cd "$TW_REPO"
 
 TW_STAGE="installing emscripten"
-tw_install_packages emscripten g++ nlohmann-json3-dev
+tw_install_packages emscripten g++ nlohmann-json3-dev gettext
 TW_STAGE="building the browser page in build-web"
 # Debian's emscripten runs its optimizer on the system's node modules.
 export NODE_PATH=/usr/share/nodejs

@@ -4,28 +4,21 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
+#include <cstdlib>
 
 #include "machine/program_text.h"
 #include "platform/codepage.h"
-#include "tools/trace_output.h"
-#include "tools/trace_run.h"
+#include "platform/platform.h"
+#include "tools/json_text.h"
+#include "tools/trace_messages.h"
 
 namespace {
 
 const char TITLE[] = "<title>tapewright</title>";
 const char PRELOAD[] = "/*@TW_PRELOAD@*/null";
-
-bool readWhole(const char* path, std::string& out) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, got);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
+const char PAGE_NAME[] = "tapewright.html";
+// Far more than the page takes (a few hundred KiB); a larger file is no page of ours.
+constexpr std::size_t PAGE_READ_LIMIT = 64u << 20;
 
 std::string baseName(const std::string& utf8Path) {
     std::size_t cut = utf8Path.find_last_of("/\\");
@@ -74,23 +67,40 @@ bool replaceOnce(std::string& page, const std::string& mark, const std::string& 
 
 }  // namespace
 
-int writeBrowserPage(const std::vector<unsigned char>& raw, const char* path) {
-    std::string page;
-    if (!readWhole(TAPEWRIGHT_WEB_PAGE, page)) {
-        std::fprintf(stderr, "tapewright-trace: the browser page %s has not been built: run bash scripts/web.sh\n",
-                     TAPEWRIGHT_WEB_PAGE);
-        return EXIT_USAGE;
+PageSource findBrowserPage(const char* pageOption) {
+    if (pageOption != nullptr) return PageSource{pageOption, "from --page"};
+    const char* variable = std::getenv("TAPEWRIGHT_PAGE");
+    if (variable != nullptr && *variable != '\0') return PageSource{variable, "from TAPEWRIGHT_PAGE"};
+    // Never the current folder: a folder the system does not tell gives no page at all.
+    const std::string folder = platform::executableFolder();
+    return PageSource{folder.empty() ? std::string() : folder + PAGE_NAME, "from beside the tool"};
+}
+
+bool makeBrowserPage(const PageSource& source, const std::vector<unsigned char>& raw, const char* path,
+                     std::string& page) {
+    platform::FileStart file;
+    const char* pagePath = source.path.c_str();
+    if (!platform::readFileStart(pagePath, PAGE_READ_LIMIT + 1, file) || file.size > PAGE_READ_LIMIT) {
+        if (file.fault == platform::FileFault::NONE) {
+            std::fprintf(stderr, "tapewright-trace: %s is too large to be the browser page\n", pagePath);
+        } else {
+            reportUnread(pagePath, file);
+        }
+        std::fprintf(stderr,
+                     "tapewright-trace: --html needs the browser page (this one came %s): give it with "
+                     "--page PAGE or TAPEWRIGHT_PAGE, or put it beside the tool as %s; bash scripts/web.sh "
+                     "builds it as build-web/%s\n",
+                     source.how, PAGE_NAME, PAGE_NAME);
+        return false;
     }
+    page.assign(file.bytes.begin(), file.bytes.end());
     const std::string name = baseName(platform::fileNameToUtf8(path));
     const std::vector<unsigned char> bytes(raw.begin(), raw.begin() + std::min(raw.size(), LOAD_READ_LIMIT));
-    std::string preload = "{\"name\":";
-    appendJsonString(preload, name);
-    preload += ",\"bytes\":\"" + base64Url(bytes) + "\"}";
+    const std::string preload = scriptJson({{"name", name}, {"bytes", base64Url(bytes)}});
     if (!replaceOnce(page, TITLE, "<title>" + htmlEscaped(name) + " - tapewright</title>") ||
         !replaceOnce(page, PRELOAD, preload)) {
-        std::fprintf(stderr, "tapewright-trace: %s is not the browser page: its marks are missing\n", TAPEWRIGHT_WEB_PAGE);
-        return EXIT_USAGE;
+        std::fprintf(stderr, "tapewright-trace: %s is not the browser page: its marks are missing\n", pagePath);
+        return false;
     }
-    std::fwrite(page.data(), 1, page.size(), stdout);
-    return EXIT_HALTED;
+    return true;
 }

@@ -11,7 +11,8 @@
 #include "machine/token_list.h"
 #include "tools/configurations.h"
 #include "tools/cp932_unicode.h"
-#include "tools/trace_output.h"
+#include "tools/line_output.h"
+#include "tools/text_escape.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ private:
 
 }  // namespace
 
-int traceRun(const std::vector<unsigned char>& raw, const RunOptions& options) {
+int traceRun(const std::vector<unsigned char>& raw, const RunOptions& options, LineOutput& out) {
     TextStyle style(options.utf8);
     StatusColumns status(style);
     std::string line;
@@ -144,7 +145,7 @@ int traceRun(const std::vector<unsigned char>& raw, const RunOptions& options) {
     RunEnd end = runHeadless(run, raw, options.maxDisplays, [&](const Run& shown) {
         const DisplayView& step = shown.lastDisplay();
         if (options.status) status.update(shown);
-        char* at = beginLine(NUMBERS + (options.pages ? pages : 0) + (options.status ? status.size() : 0));
+        char* at = out.beginLine(NUMBERS + (options.pages ? pages : 0) + (options.status ? status.size() : 0));
         at = appendNumber(at, step.phase);
         *at++ = ' ';
         at = appendNumber(at, step.pos);
@@ -157,7 +158,8 @@ int traceRun(const std::vector<unsigned char>& raw, const RunOptions& options) {
             at = style.appendAt(at, wide.text, wide.length);
         }
         if (options.status) at = status.appendAt(at);
-        endLineAt(at);
+        out.endLineAt(at);
+        return !out.failed();
     });
 
     line = end == RunEnd::LIMIT ? "end limit displays=" : "end halt displays=";
@@ -168,11 +170,11 @@ int traceRun(const std::vector<unsigned char>& raw, const RunOptions& options) {
     style.append(line, run.valueText);
     line += " tape=";
     appendTape(line, run, style);
-    writeLine(line);
+    out.writeLine(line);
     return end == RunEnd::LIMIT ? EXIT_LIMIT : EXIT_HALTED;
 }
 
-int printConfigurations(const std::vector<unsigned char>& raw, uint64_t maxDisplays, bool utf8) {
+int printConfigurations(const std::vector<unsigned char>& raw, uint64_t maxDisplays, bool utf8, LineOutput& out) {
     TextStyle style(utf8);
     MachineStepEnds ends;
     std::string line;
@@ -182,13 +184,14 @@ int printConfigurations(const std::vector<unsigned char>& raw, uint64_t maxDispl
         if (shown.displays() == 1 || ends.after(shown)) {
             line.clear();
             style.append(line, configurationOf(shown).c_str());
-            writeLine(line);
+            out.writeLine(line);
         }
+        return !out.failed();
     });
     return end == RunEnd::LIMIT ? EXIT_LIMIT : EXIT_HALTED;
 }
 
-int printTokens(const std::vector<unsigned char>& raw, bool utf8) {
+int printTokens(const std::vector<unsigned char>& raw, bool utf8, LineOutput& out) {
     TextStyle style(utf8);
     Run run;
     run.load(raw.data(), raw.size());
@@ -200,10 +203,10 @@ int printTokens(const std::vector<unsigned char>& raw, bool utf8) {
         appendNumber(line, node->pos);
         line += '\t';
         style.append(line, node->text);
-        writeLine(line);
+        out.writeLine(line);
     }
     line = "count ";
     appendNumber(line, list.tokenCount);
-    writeLine(line);
+    out.writeLine(line);
     return EXIT_HALTED;
 }

@@ -1,32 +1,68 @@
 // The browser page's way into the core: C functions that the page's script calls, each
-// on one page object (a session and the buffers its answers are handed back in). Texts
-// cross as UTF-8; the machine's bytes as a pointer and a length into the module's memory.
+// on one page object (a session and the buffers its answers are handed back in). The
+// script forwards the page's commands and calls tw_frame once a frame and after each
+// command; the view it answers holds everything the page draws. Texts cross as UTF-8;
+// the machine's bytes as a pointer and a length into the module's memory.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/machine_check.h"
-#include "tools/trace_output.h"
 #include "web/cp932_text.h"
 #include "web/session.h"
 
 namespace {
 
-double now() { return emscripten_get_now(); }
+using nlohmann::json;
 
-std::string quoted(const std::string& utf8) {
-    std::string out;
-    appendJsonString(out, utf8);
-    return out;
+// The page's clock: performance.now(), the time base of its animation frames.
+class PageClock : public TickClock {
+public:
+    double nowMs() const override { return emscripten_get_now(); }
+};
+
+std::string dumped(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// "9,17" as rule positions.
+std::vector<int32_t> positionsOf(const char* list) {
+    std::vector<int32_t> positions;
+    for (const char* at = list; *at != '\0';) {
+        char* end = nullptr;
+        long pos = std::strtol(at, &end, 10);
+        if (end == at) break;
+        positions.push_back(static_cast<int32_t>(pos));
+        at = *end == ',' ? end + 1 : end;
+    }
+    return positions;
+}
+
+// UTF-8 names, one a line, in code page 932.
+std::vector<std::string> namesOf(const char* lines) {
+    std::vector<std::string> names;
+    std::string line;
+    for (const char* at = lines;; ++at) {
+        if (*at == '\n' || *at == '\0') {
+            if (!line.empty()) names.push_back(utf8ToCp932(line).bytes);
+            line.clear();
+            if (*at == '\0') break;
+        } else {
+            line += *at;
+        }
+    }
+    return names;
 }
 
 }  // namespace
 
 // One page: its session, and the last answer of each kind, valid until the next call.
 struct Page {
-    WebSession session{now};
+    PageClock clock;
+    WebSession session{clock};
     std::string answer;
     Cp932Encoding encoded;
 };
@@ -41,63 +77,44 @@ EMSCRIPTEN_KEEPALIVE void tw_load(Page* page, const char* bytes, int size) {
     page->session.load(std::string(bytes, static_cast<std::size_t>(size)));
 }
 
-EMSCRIPTEN_KEEPALIVE double tw_display(Page* page) { return static_cast<double>(page->session.display()); }
-
-EMSCRIPTEN_KEEPALIVE double tw_known(Page* page) { return static_cast<double>(page->session.known()); }
-
-EMSCRIPTEN_KEEPALIVE int tw_finished(Page* page) { return page->session.finished() ? 1 : 0; }
-
+// The commands of the page's buttons, keys, speeds and timeline.
+EMSCRIPTEN_KEEPALIVE void tw_start(Page* page) { page->session.start(); }
+EMSCRIPTEN_KEEPALIVE void tw_stop(Page* page) { page->session.stop(); }
+EMSCRIPTEN_KEEPALIVE void tw_step(Page* page) { page->session.step(); }
+EMSCRIPTEN_KEEPALIVE void tw_back(Page* page) { page->session.back(); }
+EMSCRIPTEN_KEEPALIVE void tw_end(Page* page) { page->session.end(); }
 EMSCRIPTEN_KEEPALIVE void tw_seek(Page* page, double display) {
     page->session.seek(static_cast<uint64_t>(display));
 }
+EMSCRIPTEN_KEEPALIVE void tw_next_machine_step(Page* page) { page->session.nextMachineStep(); }
+EMSCRIPTEN_KEEPALIVE void tw_previous_machine_step(Page* page) { page->session.previousMachineStep(); }
 
-// Runs on for at most count displays and budgetMs: 0 when the count or the time ran
-// out, 1 at a breakpoint, 2 after a display that the run's own pause follows, 3 at the
-// halt (WebSession::Stop).
-EMSCRIPTEN_KEEPALIVE int tw_run_for(Page* page, double count, double budgetMs) {
-    return static_cast<int>(page->session.runFor(static_cast<uint64_t>(count), budgetMs));
+// name: "UltraHigh", "High", "Normal" or "Low"; any other changes nothing.
+EMSCRIPTEN_KEEPALIVE void tw_speed(Page* page, const char* name) {
+    if (const SpeedRow* row = findSpeed(name)) page->session.setSpeed(row->speed);
 }
 
-EMSCRIPTEN_KEEPALIVE void tw_next_machine_step(Page* page) { page->session.nextMachineStep(); }
+EMSCRIPTEN_KEEPALIVE void tw_toggle_rule(Page* page, int rulePos) { page->session.toggleRuleBreakpoint(rulePos); }
 
-EMSCRIPTEN_KEEPALIVE void tw_previous_machine_step(Page* page) { page->session.previousMachineStep(); }
+EMSCRIPTEN_KEEPALIVE void tw_toggle_state(Page* page, const char* utf8) {
+    page->session.toggleStateBreakpoint(utf8ToCp932(utf8).bytes);
+}
 
 // rules: positions separated by ","; states: UTF-8 names, one per line.
 EMSCRIPTEN_KEEPALIVE void tw_set_breakpoints(Page* page, const char* rules, const char* states) {
-    std::vector<int32_t> rulePositions;
-    for (const char* at = rules; *at != '\0';) {
-        char* end = nullptr;
-        long pos = std::strtol(at, &end, 10);
-        if (end == at) break;
-        rulePositions.push_back(static_cast<int32_t>(pos));
-        at = *end == ',' ? end + 1 : end;
-    }
-    std::vector<std::string> stateNames;
-    std::string line;
-    for (const char* at = states;; ++at) {
-        if (*at == '\n' || *at == '\0') {
-            if (!line.empty()) stateNames.push_back(utf8ToCp932(line).bytes);
-            line.clear();
-            if (*at == '\0') break;
-        } else {
-            line += *at;
-        }
-    }
-    page->session.setBreakpoints(rulePositions, stateNames);
+    page->session.setBreakpoints(positionsOf(rules), namesOf(states));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* tw_display_json(Page* page) {
-    page->answer = page->session.displayJson();
+// One frame at now (performance.now()): what is due runs, and the view comes back.
+EMSCRIPTEN_KEEPALIVE const char* tw_frame(Page* page, double at) {
+    page->session.frame(at);
+    page->answer = page->session.viewJson();
     return page->answer.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* tw_rules_json(Page* page) {
-    page->answer = page->session.rulesJson();
-    return page->answer.c_str();
-}
-
-EMSCRIPTEN_KEEPALIVE const char* tw_configurations(Page* page, double limit) {
-    page->answer = page->session.configurationTrace(static_cast<uint64_t>(limit));
+// As far as End goes: to the halt, or END_RUN_DISPLAYS displays.
+EMSCRIPTEN_KEEPALIVE const char* tw_configurations(Page* page) {
+    page->answer = page->session.configurationTrace(END_RUN_DISPLAYS);
     return page->answer.c_str();
 }
 
@@ -106,21 +123,20 @@ EMSCRIPTEN_KEEPALIVE const char* tw_configurations(Page* page, double limit) {
 // text, in UTF-16 units (also when the finding points at a byte inside or after it).
 EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int size) {
     const std::vector<unsigned char> raw(bytes, bytes + size);
-    const std::vector<Finding> findings = findMistakes(raw, raw.size());
-    std::string& out = page->answer;
-    out = "[";
-    for (const Finding& finding : findings) {
-        if (out.size() > 1) out += ',';
+    json findings = json::array();
+    for (const Finding& finding : findMistakes(raw, raw.size(), Language::ENGLISH, cp932CharacterToUtf8)) {
         const std::size_t start = std::min(raw.size(), finding.tokenOffset);
         const std::size_t end = std::min(raw.size(), finding.tokenOffset + finding.length);
-        out += "{\"line\":" + std::to_string(finding.line) + ",\"column\":" + std::to_string(finding.column) +
-               ",\"error\":" + (finding.error ? "true" : "false") + ",\"text\":" +
-               quoted(std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": " + finding.text) +
-               ",\"from\":" + std::to_string(cp932Utf16Length(bytes, start)) +
-               ",\"to\":" + std::to_string(cp932Utf16Length(bytes, end)) + '}';
+        findings.push_back({{"line", finding.line},
+                            {"column", finding.column},
+                            {"error", finding.error},
+                            {"text", std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": " +
+                                         finding.text},
+                            {"from", cp932Utf16Length(bytes, start)},
+                            {"to", cp932Utf16Length(bytes, end)}});
     }
-    out += ']';
-    return out.c_str();
+    page->answer = dumped(findings);
+    return page->answer.c_str();
 }
 
 // Decodes bytes to UTF-8 for the editor; a zero byte stays a character of the text, so
@@ -145,14 +161,8 @@ EMSCRIPTEN_KEEPALIVE const char* tw_encoded_bytes(Page* page) { return page->enc
 EMSCRIPTEN_KEEPALIVE int tw_encoded_size(Page* page) { return static_cast<int>(page->encoded.bytes.size()); }
 
 EMSCRIPTEN_KEEPALIVE const char* tw_encoded_rejected(Page* page) {
-    std::string& out = page->answer;
-    out = "[";
-    for (uint32_t unit : page->encoded.rejected) {
-        if (out.size() > 1) out += ',';
-        out += std::to_string(unit);
-    }
-    out += ']';
-    return out.c_str();
+    page->answer = dumped(json(page->encoded.rejected));
+    return page->answer.c_str();
 }
 
 }  // extern "C"

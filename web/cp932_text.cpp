@@ -92,6 +92,15 @@ std::string cp932ToUtf8(const char* text, std::size_t len) {
     return out;
 }
 
+bool cp932CharacterToUtf8(const unsigned char* bytes, std::size_t len, std::string& utf8) {
+    std::size_t width = 1;
+    const uint16_t unit = len == 0 || len > 2 ? REPLACEMENT : characterAt(bytes, len, 0, &width);
+    if (unit == REPLACEMENT || width != len) return false;
+    utf8.clear();
+    appendUtf8(utf8, unit);
+    return true;
+}
+
 std::size_t cp932Utf16Length(const char* text, std::size_t len) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
     std::size_t units = 0;

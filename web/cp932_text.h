@@ -13,6 +13,10 @@
 std::string cp932ToUtf8(const char* text, std::size_t len);
 inline std::string cp932ToUtf8(const std::string& text) { return cp932ToUtf8(text.data(), text.size()); }
 
+// One character, a single byte or a lead and a trail byte, as UTF-8 by the same
+// tables; false when it is no character (a Cp932Converter for the check's findings).
+bool cp932CharacterToUtf8(const unsigned char* bytes, std::size_t len, std::string& utf8);
+
 // The UTF-16 length of the decoded text of the first len bytes, for placing a byte
 // offset in an editor that counts UTF-16 units.
 std::size_t cp932Utf16Length(const char* text, std::size_t len);

@@ -1,25 +1,33 @@
-// The browser page's session: one machine, its run and the timeline of its displays.
+// The browser page's session: one machine, its run, its player and the timeline of its
+// displays, and the view the page draws.
 #include "web/session.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+
+#include <nlohmann/json.hpp>
 
 #include "interpreter/narration.h"
 #include "interpreter/shown_texts.h"
 #include "tools/configurations.h"
 #include "tools/machine_check.h"
-#include "tools/trace_output.h"
+#include "tools/text_escape.h"
 #include "web/cp932_text.h"
 
 namespace {
+
+using nlohmann::json;
 
 // The first copies are this far apart; the spacing doubles whenever they would take more
 // than COPY_BYTES, so that a run of any length keeps at most about that much.
 constexpr uint64_t FIRST_SPACING = 256;
 constexpr std::size_t COPY_BYTES = 48u << 20;
 constexpr std::size_t FEWEST_COPIES = 64;
-// The clock is read every so many displays of a run bounded by time.
-constexpr uint64_t CLOCK_EVERY = 1024;
+// A batch of displays ends at most this many displays on, and where a copy is due.
+constexpr uint64_t MOST_A_BATCH = 1024;
+// What a frame spends running at a zero delay, and End.
+constexpr double FRAME_BUDGET_MS = 10;
 
 std::size_t approximateBytes(const Run& run) {
     const DisplayImage image = run.image().image();
@@ -27,68 +35,104 @@ std::size_t approximateBytes(const Run& run) {
            static_cast<std::size_t>(image.length) * 3 + static_cast<std::size_t>(run.tokenList.size()) * 8;
 }
 
-void appendField(std::string& out, const char* name, const std::string& utf8) {
-    out += '"';
-    out += name;
-    out += "\":";
-    appendJsonString(out, utf8);
-    out += ',';
-}
-
-void appendField(std::string& out, const char* name, long long value) {
-    out += '"';
-    out += name;
-    out += "\":";
-    out += std::to_string(value);
-    out += ',';
-}
-
-void appendField(std::string& out, const char* name, bool value) {
-    out += '"';
-    out += name;
-    out += "\":";
-    out += value ? "true," : "false,";
-}
-
 std::string decoded(const char* cp932) { return cp932ToUtf8(cp932, std::strlen(cp932)); }
+
+std::string dumped(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // The tape as cells: the tokens after the marker that are neither "," nor the state
 // token, the head under the cell after the state token.
-void appendTape(std::string& out, const Run& run) {
+json tapeOf(const Run& run, const Player& player) {
     const TokenList& list = run.tokenList;
     const int32_t marker = run.markPos != 0 ? run.markPos : list.findMarker();
     const int32_t state = stateTokenOf(run);
-    out += "\"tape\":{\"cells\":[";
+    json cells = json::array();
     int32_t head = -1;
-    int32_t index = 0;
-    bool first = true;
     if (list.head != nullptr) {
         for (const TokenNode* node = list.head->next; node != list.tail; node = node->next) {
             if (node->pos <= marker || node->pos == state || std::strcmp(node->text, ",") == 0) continue;
-            if (!first) out += ',';
-            first = false;
-            out += "{\"pos\":" + std::to_string(node->pos) + ",\"text\":";
-            appendJsonString(out, decoded(node->text));
-            out += '}';
-            if (state != 0 && node->pos == state + 2) head = index;
-            ++index;
+            if (state != 0 && node->pos == state + 2) head = static_cast<int32_t>(cells.size());
+            cells.push_back({{"pos", node->pos}, {"text", decoded(node->text)}});
         }
     }
-    out += "],\"head\":" + std::to_string(head) + ",\"state\":";
     const TokenNode* stateNode = state != 0 ? list.findToken(state) : nullptr;
-    appendJsonString(out, stateNode != nullptr ? decoded(stateNode->text) : std::string());
-    out += ",\"statePos\":" + std::to_string(state) + "},";
+    return {{"cells", std::move(cells)},
+            {"head", head},
+            {"state", stateNode != nullptr ? decoded(stateNode->text) : std::string()},
+            {"statePos", state},
+            {"stateBreak", stateNode != nullptr && player.atStateBreakpoint(stateNode->text)}};
+}
+
+// The rule the walk compares at the display shown, which the page marks; 0 elsewhere.
+int32_t ruleBeingTried(const Run& run) {
+    switch (run.lastDisplay().phase) {
+        case PHASE_SEEK_STATE:
+        case PHASE_STATE_MATCHED:
+        case PHASE_STATE_MISMATCH:
+        case PHASE_VALUE_MISMATCH: return run.displays() != 0 ? run.rulePos() : 0;
+        default: return 0;
+    }
+}
+
+// The window's lines and status texts, in Japanese and in English.
+void addTexts(json& view, const Run& run) {
+    ShownTexts texts = startupTexts();
+    if (run.displays() == 0) {
+        fillLoadedTexts(run, texts);
+    } else {
+        fillDisplayTexts(run, texts);
+    }
+    char composed[COMPOSED_TEXT_SIZE] = "";
+    view["line1"] = decoded(texts.narrowPage);
+    view["line2"] = decoded(texts.widePage);
+    formatNarration(texts.phase, texts.stateText, texts.valueText, composed);
+    view["narration"] = decoded(composed);
+    formatMachineStatus(texts.stateText, texts.valueText, composed);
+    view["status"] = decoded(composed);
+    composed[0] = '\0';
+    formatNarrationEnglish(texts.phase, texts.stateText, texts.valueText, composed);
+    view["narrationEn"] = decoded(composed);
+    formatMachineStatusEnglish(texts.stateText, texts.valueText, composed);
+    view["statusEn"] = decoded(composed);
+}
+
+// [{"pos","state","symbol","action","next","notes":[...]}]: the rules by stride from
+// the first token below the marker, each with what the check says of its tokens.
+json rulesOf(const Run& run, const std::string& bytes) {
+    const TokenList& list = run.tokenList;
+    const int32_t marker = list.findMarker();
+    const std::vector<unsigned char> raw(bytes.begin(), bytes.end());
+    const std::vector<Finding> findings = findMistakes(raw, raw.size(), Language::ENGLISH, cp932CharacterToUtf8);
+    json rules = json::array();
+    for (int32_t start = 1; marker != 0 && start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
+        json rule = {{"pos", start}};
+        const char* names[] = {"state", "symbol", "action", "next"};
+        for (int part = 0; part < 4; ++part) rule[names[part]] = decoded(list.findToken(start + 2 * part)->text);
+        json notes = json::array();
+        for (const Finding& finding : findings) {
+            if (finding.pos >= start && finding.pos < start + RULE_STRIDE) notes.push_back(finding.text);
+        }
+        rule["notes"] = std::move(notes);
+        rules.push_back(std::move(rule));
+    }
+    return rules;
+}
+
+json breakpointsOf(const Player& player) {
+    json states = json::array();
+    for (const std::string& state : player.stateBreakpoints()) states.push_back(decoded(state.c_str()));
+    return {{"rules", player.ruleBreakpoints()}, {"states", std::move(states)}};
 }
 
 }  // namespace
 
-WebSession::WebSession(Clock clock) : clock_(clock) {}
+WebSession::WebSession(const TickClock& clock) : clock_(clock) {}
 
 void WebSession::load(const std::string& bytes) {
     bytes_ = bytes.substr(0, LOAD_READ_LIMIT);
     run_.load(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
     // The page shows the rules and the tape from the load on, so the list is built now.
     run_.buildList();
+    player_.load();
     copies_.clear();
     copies_.push_back(run_);
     spacing_ = FIRST_SPACING;
@@ -96,6 +140,9 @@ void WebSession::load(const std::string& bytes) {
     known_ = 0;
     stepsKnown_ = 0;
     finished_ = run_.ended();
+    loaded_ = true;
+    rulesShown_ = false;
+    wakeInMs_ = -1;
 }
 
 void WebSession::keepCopy() {
@@ -111,7 +158,7 @@ void WebSession::keepCopy() {
 
 void WebSession::advanceKept(uint64_t most) {
     // A batch draws only its last display, and ends where the next copy is due.
-    uint64_t batch = std::min(most, CLOCK_EVERY);
+    uint64_t batch = std::min(most, MOST_A_BATCH);
     const uint64_t due = copies_.size() * spacing_;
     if (due > display()) batch = std::min(batch, due - display());
     run_.advanceUpTo(static_cast<uint32_t>(batch));
@@ -122,7 +169,43 @@ void WebSession::advanceKept(uint64_t most) {
     if (run_.ended()) finished_ = true;
 }
 
+void WebSession::pauseHere() {
+    player_.stop();
+    player_.waitAtDisplay();
+}
+
+void WebSession::start() {
+    ButtonStates buttons;
+    if (player_.buttons(&buttons) && buttons.start) player_.start();
+}
+
+void WebSession::stop() {
+    ButtonStates buttons;
+    if (player_.buttons(&buttons) && buttons.stop) pauseHere();
+}
+
+void WebSession::step() {
+    ButtonStates buttons;
+    if (player_.buttons(&buttons) && buttons.step) player_.step();
+}
+
+void WebSession::back() {
+    if (loaded_ && Player::backEnabled(display())) seek(display() - 1);
+}
+
+void WebSession::end() {
+    if (loaded_) player_.runToEnd(display());
+}
+
+// A run that goes on waits the new delay from now; a single step under way keeps its wait.
+void WebSession::setSpeed(Speed speed) {
+    player_.setSpeed(speed);
+    if (player_.mode() == RUN_CONTINUOUS) player_.restartWait();
+}
+
 void WebSession::seek(uint64_t k) {
+    if (!loaded_) return;
+    pauseHere();
     if (finished_ && k > known_) k = known_;
     if (k < display()) {
         const std::size_t i = std::min<std::size_t>(k / spacing_, copies_.size() - 1);
@@ -131,51 +214,52 @@ void WebSession::seek(uint64_t k) {
     while (display() < k && !run_.ended()) advanceKept(k - display());
 }
 
-bool WebSession::atBreakpoint(int32_t phaseBefore) const {
-    const int32_t phase = run_.lastDisplay().phase;
-    if (phase == PHASE_VALUE_MATCHED && run_.machineStepDisplay() == display()) {
-        const int32_t rule = run_.appliedRulePos();
-        if (std::find(ruleBreakpoints_.begin(), ruleBreakpoints_.end(), rule) != ruleBreakpoints_.end()) return true;
-    }
-    const bool entered = (phase == PHASE_STATE_CHANGED || phase == PHASE_INITIAL_STATE_FOUND) && phase != phaseBefore;
-    if (entered) {
-        for (const std::string& state : stateBreakpoints_) {
-            if (state == run_.stateText) return true;
-        }
-    }
-    return false;
-}
-
-WebSession::Stop WebSession::runFor(uint64_t count, double budgetMs) {
-    const bool anyBreakpoint = !ruleBreakpoints_.empty() || !stateBreakpoints_.empty();
-    const double until = clock_() + budgetMs;
-    // Without breakpoints no display between two looks at the clock needs one of its own.
-    uint64_t sinceClock = 0;
+WebSession::Stop WebSession::runFor(uint64_t count, int32_t* phaseBeforeLast) {
+    // Without breakpoints no display needs a look of its own.
+    const bool breakpoints = player_.hasBreakpoints() && !player_.runningToEnd();
     for (uint64_t made = 0; made < count;) {
         if (run_.ended()) return Stop::HALT;
         const int32_t phaseBefore = run_.lastDisplay().phase;
+        if (phaseBeforeLast != nullptr) *phaseBeforeLast = phaseBefore;
         const uint64_t before = display();
-        advanceKept(anyBreakpoint ? 1 : std::min(count - made, CLOCK_EVERY - sinceClock));
+        advanceKept(breakpoints ? 1 : count - made);
         made += display() - before;
-        sinceClock += display() - before;
-        if (anyBreakpoint && atBreakpoint(phaseBefore)) return Stop::BREAKPOINT;
+        if (breakpoints && player_.atBreakpoint(run_, phaseBefore)) return Stop::BREAKPOINT;
         if (run_.lastDisplay().pauseAfterMs > 0) return Stop::RUN_PAUSE;
-        if (sinceClock >= CLOCK_EVERY) {
-            sinceClock = 0;
-            if (clock_() >= until) break;
+    }
+    return run_.ended() ? Stop::HALT : Stop::COUNT;
+}
+
+void WebSession::frame(double now) {
+    wakeInMs_ = -1;
+    if (!loaded_) return;
+    const double until = now + FRAME_BUDGET_MS;
+    for (;;) {
+        const Tick tick = player_.tick(run_, clock_, std::numeric_limits<uint32_t>::max());
+        if (tick.next == Tick::Next::WAIT) wakeInMs_ = std::max(0.0, tick.wakeAtMs - tick.clockMs);
+        if (tick.next != Tick::Next::ADVANCE) return;
+        int32_t phaseBefore = run_.lastDisplay().phase;
+        runFor(tick.displays, &phaseBefore);
+        player_.advanced(run_, phaseBefore);
+        if (tick.clockMs >= until) {
+            wakeInMs_ = 0;
+            return;
         }
     }
-    return run_.ended() ? Stop::HALT : Stop::COUNT_OR_TIME;
 }
 
 void WebSession::nextMachineStep() {
+    if (!loaded_ || Player::ended(run_)) return;
+    pauseHere();
     const uint64_t target = machineStep() + 1;
     while (!run_.ended() && machineStep() < target) advanceKept();
 }
 
 void WebSession::previousMachineStep() {
     const uint64_t m = machineStep();
-    const uint64_t target = m != 0 && run_.machineStepDisplay() == display() ? m - 1 : m;
+    if (!loaded_ || m == 0) return;
+    pauseHere();
+    const uint64_t target = run_.machineStepDisplay() == display() ? m - 1 : m;
     if (target == 0) return;
     // The last copy made before that application began; the run goes on from there.
     std::size_t i = copies_.size() - 1;
@@ -184,82 +268,41 @@ void WebSession::previousMachineStep() {
     while (!run_.ended() && machineStep() < target) advanceKept();
 }
 
-void WebSession::setBreakpoints(const std::vector<int32_t>& rules, const std::vector<std::string>& states) {
-    ruleBreakpoints_ = rules;
-    stateBreakpoints_ = states;
-}
-
-// {"display","known","finished","phase","pos","line1","line2","narration","status",
-//  "narrationEn","statusEn","mstep","msteps" (all of them once finished, else -1),
-//  "rule" (the rule being tried), "applied" (the rule applied last), "markPos",
-//  "pauseAfter" (the run's own pause after this display, in ms),
-//  "tape":{"cells":[{"pos","text"}],"head","state","statePos"}}
-std::string WebSession::displayJson() const {
-    ShownTexts texts = startupTexts();
-    if (display() == 0) {
-        fillLoadedTexts(run_, texts);
-    } else {
-        fillDisplayTexts(run_, texts);
+// {"loaded","display","known","finished","counter","msteps","place" (for a screen
+//  reader),"line1","line2","narration","status","narrationEn","statusEn","speed" (the
+//  status bar's text),"speedName","running","ended","buttons":{"start","stop","step",
+//  "back","prevMstep","nextMstep"},"trying" (the rule being compared, or 0),"applied"
+//  (the rule applied last, or 0),"breakpoints":{"rules","states"},"note" (or null),
+//  "noteChanges","wake" (ms until a frame is wanted, -1 for none),
+//  "tape":{"cells":[{"pos","text"}],"head","state","statePos","stateBreak"},
+//  "rules" (the first view after a load)}
+std::string WebSession::viewJson() {
+    ButtonStates buttons{false, false, false};
+    player_.buttons(&buttons);
+    const uint64_t steps = machineStep();
+    json view = {
+        {"loaded", loaded_}, {"display", display()}, {"known", known_}, {"finished", finished_},
+        {"counter", Player::displayCounter(display(), known_, finished_)},
+        {"msteps", Player::machineStepCounter(steps, stepsKnown_, finished_)},
+        {"place", Player::placeText(display(), steps)},
+        {"speed", player_.speedText()}, {"speedName", speedRow(player_.speed()).name},
+        {"running", player_.mode() == RUN_CONTINUOUS}, {"ended", loaded_ && Player::ended(run_)},
+        {"buttons",
+         {{"start", buttons.start}, {"stop", buttons.stop}, {"step", buttons.step},
+          {"back", loaded_ && Player::backEnabled(display())}, {"prevMstep", loaded_ && steps > 0},
+          {"nextMstep", loaded_ && !Player::ended(run_)}}},
+        {"trying", ruleBeingTried(run_)}, {"applied", run_.appliedRulePos()},
+        {"breakpoints", breakpointsOf(player_)},
+        {"note", player_.note() == Note::NONE ? json(nullptr) : json(Player::noteText(player_.note()))},
+        {"noteChanges", player_.noteChanges()}, {"wake", wakeInMs_},
+        {"tape", tapeOf(run_, player_)},
+    };
+    addTexts(view, run_);
+    if (loaded_ && !rulesShown_) {
+        rulesShown_ = true;
+        view["rules"] = rulesOf(run_, bytes_);
     }
-    char composed[COMPOSED_TEXT_SIZE] = "";
-    std::string out = "{";
-    appendField(out, "display", static_cast<long long>(display()));
-    appendField(out, "known", static_cast<long long>(known_));
-    appendField(out, "finished", finished_);
-    appendField(out, "phase", static_cast<long long>(texts.phase));
-    appendField(out, "pos", static_cast<long long>(texts.pos));
-    appendField(out, "line1", decoded(texts.narrowPage));
-    appendField(out, "line2", decoded(texts.widePage));
-    formatNarration(texts.phase, texts.stateText, texts.valueText, composed);
-    appendField(out, "narration", decoded(composed));
-    formatMachineStatus(texts.stateText, texts.valueText, composed);
-    appendField(out, "status", decoded(composed));
-    composed[0] = '\0';
-    formatNarrationEnglish(texts.phase, texts.stateText, texts.valueText, composed);
-    appendField(out, "narrationEn", decoded(composed));
-    formatMachineStatusEnglish(texts.stateText, texts.valueText, composed);
-    appendField(out, "statusEn", decoded(composed));
-    appendField(out, "mstep", static_cast<long long>(machineStep()));
-    appendField(out, "msteps", finished_ ? static_cast<long long>(stepsKnown_) : -1LL);
-    appendField(out, "rule", static_cast<long long>(run_.rulePos()));
-    appendField(out, "applied", static_cast<long long>(run_.appliedRulePos()));
-    appendField(out, "markPos", static_cast<long long>(run_.markPos));
-    appendField(out, "pauseAfter", static_cast<long long>(display() == 0 ? 0 : run_.lastDisplay().pauseAfterMs));
-    appendTape(out, run_);
-    out.back() = '}';
-    return out;
-}
-
-// [{"pos","state","symbol","action","next","notes":[...]}]: the rules by stride from
-// the first token below the marker, each with what the check says of its tokens.
-std::string WebSession::rulesJson() const {
-    const TokenList& list = run_.tokenList;
-    const int32_t marker = list.findMarker();
-    const std::vector<unsigned char> raw(bytes_.begin(), bytes_.end());
-    const std::vector<Finding> findings = findMistakes(raw, raw.size());
-    std::string out = "[";
-    for (int32_t start = 1; marker != 0 && start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
-        if (out.size() > 1) out += ',';
-        out += "{\"pos\":" + std::to_string(start);
-        const char* names[] = {"state", "symbol", "action", "next"};
-        for (int part = 0; part < 4; ++part) {
-            out += ",\"";
-            out += names[part];
-            out += "\":";
-            appendJsonString(out, decoded(list.findToken(start + 2 * part)->text));
-        }
-        out += ",\"notes\":[";
-        bool first = true;
-        for (const Finding& finding : findings) {
-            if (finding.pos < start || finding.pos >= start + RULE_STRIDE) continue;
-            if (!first) out += ',';
-            first = false;
-            appendJsonString(out, finding.text);
-        }
-        out += "]}";
-    }
-    out += ']';
-    return out;
+    return dumped(view);
 }
 
 std::string WebSession::configurationTrace(uint64_t limit) const {

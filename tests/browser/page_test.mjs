@@ -129,9 +129,23 @@ const BADGE_NAMES = { 0x09: 'TAB', 0x0a: 'LF', 0x0d: 'CR', 0x1b: 'ESC', 0x7f: 'D
 const badge = (code) => '\uE000' + (BADGE_NAMES[code] ?? '^' + String.fromCharCode(code + 0x40)) + '\uE001';
 const visibleOf = (toolText) =>
   toolText.replace(/\\(\\|x([0-9a-f]{2}))/g, (_, what, hex) => (hex ? badge(parseInt(hex, 16)) : '\\'));
-// The tool's own escaping of bytes (--check, --tokens without --utf8) back to bytes.
-const bytesOf = (toolText) =>
-  Buffer.from(toolText.replace(/\\(\\|x([0-9a-f]{2}))/g, (_, what, hex) => (hex ? String.fromCharCode(parseInt(hex, 16)) : '\\')), 'latin1');
+// The bytes a character of the editor stands for in code page 932, as the page decodes
+// them: one for ASCII, half-width katakana and U+FFFD (a byte that is no character), two
+// for every other character.
+const cp932Width = (c) => (c < 0x80 || (c >= 0xff61 && c <= 0xff9f) || c === 0xfffd ? 1 : 2);
+// The editor's index of the file's byte at offset: the editor holds the decoded bytes,
+// with each CR LF pair of the file as one LF.
+function editorIndexOf(fileBytes, editorText, offset) {
+  let at = 0;
+  let index = 0;
+  while (at < offset && index < editorText.length) {
+    const pair = fileBytes[at] === 0x0d && fileBytes[at + 1] === 0x0a;
+    at += pair ? 2 : cp932Width(editorText.codePointAt(index));
+    index += editorText.codePointAt(index) > 0xffff ? 2 : 1;
+  }
+  return index;
+}
+const isSeparator = (c) => c === ',' || c === '/';
 
 // What the tool prints for a run: displays[k] for k from 1, with its phase, position,
 // and texts [line1, line2, narration, machine] as the page shows them.
@@ -480,8 +494,8 @@ test('text typed on the keyboard is encoded as it is typed', async () => {
 test('the findings of every check fixture opened as a file are the lines of tapewright-trace --check, and each selects its token', async () => {
   await withPage(pageUrl, async (page) => {
     for (const name of listDir('tests/trace/check', '.tm')) {
-      const { stdout } = await runTool(['--check', name]);
-      const lines = stdout.toString('latin1').split('\n').filter(Boolean);
+      const { stdout } = await runTool(['--check', '--lang', 'en', name]);
+      const lines = stdout.toString('utf8').split('\n').filter(Boolean);
       assert.ok(lines.length > 0, name);
       const want = lines.map((line) => {
         assert.ok(line.startsWith(name + ':'), line);
@@ -499,18 +513,19 @@ test('the findings of every check fixture opened as a file are the lines of tape
       }));
       assert.deepEqual(shown.map((item) => item.text), want, name);
       shown.forEach((item, i) => {
-        // The token's text as the check names it, and the place LINE:COLUMN points at,
-        // counted in the editor, where a CR LF pair of the file stands as one LF.
+        // The selection is one whole token of the editor's text, and holds (or ends at) the
+        // byte LINE:COLUMN points at, counted in bytes of the file.
         const [, line, column] = /^(\d+):(\d+):/.exec(item.text).map(Number);
-        const token = bytesOf(/\[token \d+ "(.*)"\]$/.exec(lines[i])[1]).toString('latin1');
-        const fileText = readFile(name).toString('latin1');
+        const fileBytes = readFile(name);
         let offset = 0;
-        for (let l = 1; l < line; l++) offset = fileText.indexOf('\n', offset) + 1;
+        for (let l = 1; l < line; l++) offset = fileBytes.indexOf(0x0a, offset) + 1;
         offset += column - 1;
-        const pointed = offset - [...fileText.matchAll(/\r\n/g)].filter((pair) => pair.index < offset).length;
+        const pointed = editorIndexOf(fileBytes, item.value, offset);
         const selected = item.value.slice(item.start, item.end);
-        assert.ok(selected === token || selected.startsWith(token + '\0'),
-          `${name} finding ${i + 1}: selected ${JSON.stringify(selected)}, the token is ${JSON.stringify(token)}`);
+        const whole = selected.length > 0 && (selected.length === 1 && isSeparator(selected) ||
+          (![...selected].some(isSeparator) && (item.start === 0 || isSeparator(item.value[item.start - 1])) &&
+           (item.end === item.value.length || isSeparator(item.value[item.end]))));
+        assert.ok(whole, `${name} finding ${i + 1}: selected ${JSON.stringify(selected)}, not one token`);
         assert.ok(item.start <= pointed && pointed <= item.end,
           `${name} finding ${i + 1}: ${item.start}..${item.end} should hold ${pointed}`);
       });
@@ -581,7 +596,7 @@ test('tapewright-trace --html writes the page with the file preloaded and its na
   const file = path.join(scratch, name);
   fs.copyFileSync(path.join(source, 'examples/flip_bits.txt'), file);
   const out = path.join(scratch, 'preloaded.html');
-  const { status, stderr } = await runTool(['--html', '-o', out, file]);
+  const { status, stderr } = await runTool(['--html', '--page', pageFile, '-o', out, file]);
   assert.equal(status, 0, stderr);
   const trace = await traceOf(file);
   await withPage(pathToFileURL(out).href, async (page) => {

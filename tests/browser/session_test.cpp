@@ -4,11 +4,16 @@
 // trace against the final tape of the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "interpreter/narration.h"
+#include "interpreter/player.h"
 #include "interpreter/run.h"
 #include "support/test_support.h"
 #include "tools/configurations.h"
@@ -19,7 +24,11 @@
 
 namespace {
 
-double noClock() { return 0; }
+// A clock that stands still, for sessions that only seek.
+struct StillClock : TickClock {
+    double nowMs() const override { return 0; }
+};
+const StillClock noClock;
 
 using coretest::exampleText;
 using coretest::EXAMPLE_FILES;
@@ -201,7 +210,7 @@ TEST(WebSessionTest, BreakpointsPauseWhereTheRuleAppliesOrTheStateIsEntered) {
     session.load(text);
     session.setBreakpoints({17}, {});
     WebSession::Stop stop;
-    while ((stop = session.runFor(1000000, 1e9)) == WebSession::Stop::RUN_PAUSE) {
+    while ((stop = session.runFor(1000000)) == WebSession::Stop::RUN_PAUSE) {
     }
     EXPECT_EQ(stop, WebSession::Stop::BREAKPOINT);
     EXPECT_EQ(session.run().appliedRulePos(), 17);
@@ -212,7 +221,7 @@ TEST(WebSessionTest, BreakpointsPauseWhereTheRuleAppliesOrTheStateIsEntered) {
     session.setBreakpoints({}, {"q1"});
     std::vector<uint64_t> entered;
     for (;;) {
-        const WebSession::Stop stop = session.runFor(1000000, 1e9);
+        const WebSession::Stop stop = session.runFor(1000000);
         if (stop == WebSession::Stop::HALT) break;
         if (stop != WebSession::Stop::BREAKPOINT) continue;
         EXPECT_EQ(session.run().lastDisplay().phase, PHASE_STATE_CHANGED);
@@ -223,8 +232,155 @@ TEST(WebSessionTest, BreakpointsPauseWhereTheRuleAppliesOrTheStateIsEntered) {
     // The run's own pause after the initial state is found stops a stretch too.
     session.seek(0);
     session.setBreakpoints({}, {});
-    EXPECT_EQ(session.runFor(1000000, 1e9), WebSession::Stop::RUN_PAUSE);
+    EXPECT_EQ(session.runFor(1000000), WebSession::Stop::RUN_PAUSE);
     EXPECT_EQ(session.run().lastDisplay().phase, PHASE_INITIAL_STATE_FOUND);
+}
+
+// A clock the test moves on, and that moves on by itself at every read, as the time a
+// frame spends running.
+struct MovingClock : TickClock {
+    double nowMs() const override { return now += perRead; }
+    mutable double now = 1000;
+    double perRead = 0;
+};
+
+nlohmann::json viewOf(WebSession& session) { return nlohmann::json::parse(session.viewJson()); }
+
+// Frames as the page asks for them, until only a command moves the run on.
+void framesUntilItStops(WebSession& session, MovingClock& clock) {
+    for (int frame = 0; frame < 1000000; ++frame) {
+        session.frame(clock.now);
+        if (session.wakeInMs() < 0) return;
+        clock.now += std::max(session.wakeInMs(), 16.0);
+    }
+    FAIL() << "the run did not stop";
+}
+
+// Frames run the machine and pause at each breakpoint, also when the run starts from a
+// display where the machine has just entered the state of the breakpoint.
+TEST(WebSessionFrameTest, FramesPauseAtEveryBreakpoint) {
+    const std::string text = exampleText("binary_increment.txt");
+    const std::vector<Seen> want = reference(text, 100000);
+    std::vector<uint64_t> entries;
+    for (uint64_t k = 1; k < want.size(); ++k) {
+        const bool entered = want[k].phase == PHASE_STATE_CHANGED || want[k].phase == PHASE_INITIAL_STATE_FOUND;
+        if (entered && want[k - 1].phase != want[k].phase && want[k].state == "q1") entries.push_back(k);
+    }
+    ASSERT_GE(entries.size(), 3u);
+    MovingClock clock;
+    WebSession session(clock);
+    session.load(text);
+    session.setSpeed(Speed::ULTRA_HIGH);
+    session.seek(entries[0]);
+    session.toggleStateBreakpoint("q1");
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        session.start();
+        framesUntilItStops(session, clock);
+        ASSERT_EQ(session.display(), entries[i]) << i;
+        const nlohmann::json view = viewOf(session);
+        EXPECT_EQ(view["note"], "Paused at a breakpoint.");
+        EXPECT_EQ(view["buttons"]["start"], true);
+        EXPECT_EQ(view["running"], false);
+    }
+    session.start();
+    framesUntilItStops(session, clock);
+    EXPECT_TRUE(session.run().ended());
+    EXPECT_EQ(viewOf(session)["note"], nullptr) << "the start that ran on took the note away";
+}
+
+// At a delay, a frame is wanted when the next display is due; a stop waits at the
+// display shown.
+TEST(WebSessionFrameTest, FramesComeWhenADisplayIsDue) {
+    MovingClock clock;
+    WebSession session(clock);
+    session.load(exampleText("flip_bits.txt"));
+    session.start();
+    session.frame(clock.now);
+    EXPECT_EQ(session.display(), 0u);
+    EXPECT_EQ(session.wakeInMs(), 100) << "Normal";
+    for (uint64_t k = 1; k <= 3; ++k) {
+        clock.now += 100;
+        session.frame(clock.now);
+        EXPECT_EQ(session.display(), k);
+        EXPECT_EQ(session.wakeInMs(), 100);
+    }
+    session.setSpeed(Speed::LOW);
+    session.frame(clock.now);
+    EXPECT_EQ(session.wakeInMs(), 200) << "a new speed waits from now";
+    session.stop();
+    clock.now += 1000;
+    session.frame(clock.now);
+    EXPECT_EQ(session.display(), 3u);
+    EXPECT_EQ(session.wakeInMs(), -1);
+}
+
+// The page's commands do nothing where their buttons are off, as the page's buttons and
+// keys do; the view names the buttons as the window's rule enables them.
+TEST(WebSessionFrameTest, CommandsFollowTheirButtons) {
+    MovingClock clock;
+    WebSession session(clock);
+    for (auto command : {&WebSession::start, &WebSession::step, &WebSession::back, &WebSession::end}) {
+        (session.*command)();
+        session.frame(clock.now);
+    }
+    nlohmann::json view = viewOf(session);
+    EXPECT_EQ(view["loaded"], false);
+    EXPECT_EQ(view["buttons"], nlohmann::json({{"start", false}, {"stop", false}, {"step", false},
+                                                {"back", false}, {"prevMstep", false}, {"nextMstep", false}}));
+    session.load(exampleText("flip_bits.txt"));
+    view = viewOf(session);
+    EXPECT_EQ(view["rules"].size(), 4u) << "the rules come with the first view after a load";
+    EXPECT_FALSE(viewOf(session).contains("rules"));
+    EXPECT_EQ(view["counter"], "display 0");
+    EXPECT_EQ(view["buttons"]["start"], true);
+    EXPECT_EQ(view["buttons"]["stop"], false);
+    session.stop();
+    EXPECT_EQ(session.player().mode(), RUN_PAUSED);
+    session.step();
+    session.frame(clock.now);
+    session.start();  // start is off while a step is under way
+    EXPECT_EQ(session.player().mode(), RUN_STEP);
+    EXPECT_EQ(viewOf(session)["buttons"]["step"], false);
+    clock.now += 100;
+    session.frame(clock.now);
+    EXPECT_EQ(session.display(), 1u);
+    EXPECT_EQ(session.player().mode(), RUN_PAUSED);
+    // End runs to the halt and leaves the run paused there; a start then ends it.
+    clock.perRead = 0.01;
+    session.end();
+    framesUntilItStops(session, clock);
+    view = viewOf(session);
+    EXPECT_EQ(view["counter"], "display 518 / 518");
+    EXPECT_EQ(view["msteps"], "machine step 4 / 4");
+    EXPECT_EQ(view["ended"], true);
+    EXPECT_EQ(view["buttons"]["start"], true);
+    EXPECT_EQ(view["buttons"]["nextMstep"], false);
+    session.start();
+    session.frame(clock.now);
+    EXPECT_EQ(viewOf(session)["buttons"]["start"], false);
+    EXPECT_EQ(session.player().mode(), RUN_STEP);
+}
+
+// The rule being tried is marked only while the walk compares a rule.
+TEST(WebSessionFrameTest, TheRuleBeingTriedOnlyWhileARuleIsCompared) {
+    const std::string text = exampleText("flip_bits.txt");
+    const std::vector<Seen> want = reference(text, 100000);
+    WebSession session(noClock);
+    session.load(text);
+    int marked = 0;
+    for (uint64_t k = 1; k < want.size(); ++k) {
+        session.seek(k);
+        const int32_t phase = want[k].phase;
+        const bool comparing = phase == PHASE_SEEK_STATE || phase == PHASE_STATE_MATCHED ||
+                               phase == PHASE_STATE_MISMATCH || phase == PHASE_VALUE_MISMATCH;
+        const int32_t trying = viewOf(session)["trying"];
+        ASSERT_EQ(trying != 0, comparing) << "display " << k;
+        if (comparing) {
+            EXPECT_EQ(trying, session.run().rulePos()) << "display " << k;
+        }
+        marked += trying != 0;
+    }
+    EXPECT_GT(marked, 20);
 }
 
 // The final tape as the trace tool prints it, cut as the configuration trace cuts it:

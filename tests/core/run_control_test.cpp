@@ -700,27 +700,4 @@ TEST_F(RunControlTest, DisplayNumbersStartAgainAtEachLoad) {
     }
 }
 
-struct ButtonRow {
-    int32_t mode;
-    bool known;
-    ButtonStates states;
-};
-
-TEST(UpdateButtonsTest, TheButtonRule) {
-    const ButtonRow rows[] = {
-        {RUN_PAUSED, true, {true, false, true}},
-        {RUN_CONTINUOUS, true, {false, true, false}},
-        {RUN_STEP, true, {false, false, false}},
-        {3, false, {true, true, true}},
-        {-1, false, {true, true, true}},
-    };
-    for (const ButtonRow& row : rows) {
-        ButtonStates states{true, true, true};
-        EXPECT_EQ(updateButtons(row.mode, &states), row.known) << row.mode;
-        EXPECT_EQ(states.start, row.states.start) << row.mode;
-        EXPECT_EQ(states.stop, row.states.stop) << row.mode;
-        EXPECT_EQ(states.step, row.states.step) << row.mode;
-    }
-}
-
 }  // namespace

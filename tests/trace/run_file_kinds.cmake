@@ -7,6 +7,8 @@
 # instead of stalling it.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(machine "${SOURCE}/examples/skip_ones.txt")
+# A stand-in for the browser page, for --html.
+set(page "${SOURCE}/tests/trace/fixtures/page.html")
 file(READ "${machine}" machine_bytes)
 execute_process(COMMAND mktemp -d OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE made)
@@ -93,7 +95,7 @@ elseif(CASE STREQUAL "output_onto_file")
   only_files("${scratch}" m.txt hard.txt symbolic.txt)
 elseif(CASE STREQUAL "full_device")
   tool(STATUS 2 STDERR "writing /dev/full failed" ARGS -o /dev/full "${machine}")
-  tool(STATUS 2 STDERR "writing /dev/full failed" ARGS --html -o /dev/full "${machine}")
+  tool(STATUS 2 STDERR "writing /dev/full failed" ARGS --html --page "${page}" -o /dev/full "${machine}")
 elseif(CASE STREQUAL "output_too_large")
   # Each write past the first KiB fails (EFBIG; the signal that would end the tool is
   # ignored): the target keeps its old text and no temporary file is left.
@@ -122,6 +124,59 @@ elseif(CASE STREQUAL "output_folder_moved" OR CASE STREQUAL "output_folder_remov
   endif()
   if(CASE STREQUAL "output_folder_moved")
     unchanged("${scratch}/moved/out.txt" "old\n")
+    # Under Wine a handle no longer finds its file once the host moved the folder (on
+    # Windows itself the folder of an open file cannot be moved), so this is native.
+    if(NOT EMULATOR)
+      only_files("${scratch}/moved" out.txt)
+    endif()
+  endif()
+elseif(CASE STREQUAL "page_found")
+  # The tool copied away from its build finds the page through --page, through
+  # TAPEWRIGHT_PAGE (--page first) and beside itself, and without any of them says how.
+  get_filename_component(tool_name "${TOOL}" NAME)
+  file(COPY "${TOOL}" DESTINATION "${scratch}/moved")
+  set(TOOL "${scratch}/moved/${tool_name}")
+  set(preloaded "<title>skip_ones.txt - tapewright</title>.*\"name\":\"skip_ones.txt\"")
+  set(no_page "--html needs the browser page.*--page PAGE or TAPEWRIGHT_PAGE")
+  tool(STATUS 2 STDERR "${no_page}" ARGS --html -o "${scratch}/none.html" "${machine}")
+  tool(STATUS 0 ARGS --html --page "${page}" -o "${scratch}/option.html" "${machine}")
+  tool(STATUS 0 ARGS --html -o "${scratch}/variable.html" "${machine}"
+       WRAP ${CMAKE_COMMAND} -E env "TAPEWRIGHT_PAGE=${page}")
+  tool(STATUS 0 ARGS --html --page "${page}" -o "${scratch}/first.html" "${machine}"
+       WRAP ${CMAKE_COMMAND} -E env "TAPEWRIGHT_PAGE=${scratch}/no-such-page.html")
+  tool(STATUS 2 STDERR "no-such-page.html.*came from TAPEWRIGHT_PAGE" ARGS --html -o "${scratch}/none.html" "${machine}"
+       WRAP ${CMAKE_COMMAND} -E env "TAPEWRIGHT_PAGE=${scratch}/no-such-page.html")
+  file(COPY_FILE "${page}" "${scratch}/moved/tapewright.html")
+  tool(STATUS 0 ARGS --html -o "${scratch}/beside.html" "${machine}")
+  foreach(made option variable first beside)
+    file(READ "${scratch}/${made}.html" text)
+    if(NOT text MATCHES "${preloaded}")
+      string(APPEND failures "${made}.html is not the page with skip_ones.txt preloaded:\n${text}\n")
+    endif()
+  endforeach()
+  if(EXISTS "${scratch}/none.html")
+    string(APPEND failures "a run without a page made its OUT\n")
+  endif()
+elseif(CASE STREQUAL "help_and_version")
+  # On stdout with status 0: the usage names every mode and option, the page's variable,
+  # what -o does with the kinds of OUT and how --check chooses its language; the version
+  # is the project's.
+  execute_process(COMMAND ${emulator} ${TOOL} --help TIMEOUT 60 RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  foreach(word --pages --status --utf8 --max-displays --tokens --configs --check --html --page -o --help --version
+          TAPEWRIGHT_PAGE "hard links" "symbolic link" "a device or a FIFO" "refused" SIGINT
+          --lang LC_ALL LC_MESSAGES LANG)
+    string(FIND "${out}" "${word}" at)
+    if(at LESS 0)
+      string(APPEND failures "--help does not name ${word}\n")
+    endif()
+  endforeach()
+  if(NOT status EQUAL 0 OR NOT "${err}" STREQUAL "")
+    string(APPEND failures "--help: status ${status}, stderr ${err}\n")
+  endif()
+  execute_process(COMMAND ${emulator} ${TOOL} --version TIMEOUT 60 RESULT_VARIABLE status OUTPUT_VARIABLE out)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "^tapewright-trace [0-9]+\\.[0-9]+\r?\n$")
+    string(APPEND failures "--version: status ${status}, stdout ${out}\n")
   endif()
 elseif(CASE STREQUAL "count_range")
   foreach(count 0 18446744073709551616 99999999999999999999 -1 1e3)

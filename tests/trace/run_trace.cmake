@@ -1,17 +1,19 @@
 # Runs tapewright-trace once, through the cross-compiling emulator when there is one,
 # and compares its exit status and either its whole output or its last line.
 #   -DTOOL=exe -DEMULATOR=a|b -DARGS=a|b|c -DSTATUS=n [-DOUTPUT=file] [-DLAST=line]
-#   [-DLINES=n] [-DNO_OUTPUT=1] [-DTO_FILE=file]
+#   [-DLINES=n] [-DNO_OUTPUT=1] [-DTO_FILE=file] [-DENV=NAME=value|--unset=NAME]
 # Lists arrive joined with "|", since ";" would split the test's command line. With
-# TO_FILE the tool writes to that file through -o, and nothing may reach stdout.
+# TO_FILE the tool writes to that file through -o, and nothing may reach stdout. ENV
+# sets or unsets variables of the tool's environment, as cmake -E env takes them.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" args "${ARGS}")
+string(REPLACE "|" ";" env "${ENV}")
 set(failures "")
 if(TO_FILE)
   file(REMOVE "${TO_FILE}")
   list(PREPEND args -o "${TO_FILE}")
 endif()
-execute_process(COMMAND ${emulator} ${TOOL} ${args}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${emulator} ${TOOL} ${args}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(TO_FILE)
   if(NOT "${out}" STREQUAL "")

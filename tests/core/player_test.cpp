@@ -1,0 +1,408 @@
+// Tests of the player, the one control policy of the window and the page: the speeds and
+// their texts, the button rule, the run mode through ticks (start, step, stop, the pause
+// at a display, the halt), the pace at each delay and at a zero delay, the run's own
+// pause after the initial state, breakpoints, End, the notes and the counters' texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "interpreter/narration.h"
+#include "interpreter/player.h"
+#include "interpreter/run.h"
+#include "support/test_support.h"
+
+namespace {
+
+const char* const kForever = "q0,1,1,q0//q0,1";    // writes 1 over 1 for ever: a cycle of 32
+const char* const kSkipOnes = "q0,1,R,q0//q0,1,1";  // 165 displays
+
+// A clock the test sets, counting how often a tick reads it.
+struct FakeClock : TickClock {
+    double nowMs() const override {
+        ++reads;
+        return now;
+    }
+    double now = 1000;
+    mutable int reads = 0;
+};
+
+// A run of text, built, with a player that has just seen it loaded.
+struct Driven {
+    explicit Driven(const std::string& text, Speed speed = Speed::ULTRA_HIGH) {
+        coretest::load(run, text);
+        run.buildList();
+        player.setSpeed(speed);
+        player.load();
+    }
+
+    // One tick, and what the driver does for an ADVANCE.
+    Tick tick(uint32_t most = 1) {
+        const Tick t = player.tick(run, clock, most);
+        if (t.next == Tick::Next::ADVANCE) {
+            const int32_t phaseBefore = run.lastDisplay().phase;
+            if (t.displays == 1) {
+                run.advance();
+            } else {
+                run.advanceUpTo(t.displays);
+            }
+            player.advanced(run, phaseBefore);
+        }
+        return t;
+    }
+
+    // Ticks at the clock's time until the run pauses or ends, moving the clock on to
+    // every wait; the displays at which it paused or ended.
+    Tick::Next runUntilItStops(uint32_t most = 1) {
+        for (;;) {
+            const Tick t = tick(most);
+            if (t.next == Tick::Next::WAIT) clock.now = t.wakeAtMs;
+            if (t.next == Tick::Next::PAUSED || t.next == Tick::Next::ENDED) return t.next;
+        }
+    }
+
+    Run run;
+    Player player;
+    FakeClock clock;
+};
+
+TEST(PlayerSpeedsTest, EachSpeedHasItsNameStatusTextAndDelay) {
+    const SpeedRow expected[] = {{Speed::ULTRA_HIGH, "UltraHigh", "speed:UltraHigh", 0},
+                                 {Speed::HIGH, "High", "speed:High", 50},
+                                 {Speed::NORMAL, "Normal", "speed:Normal", 100},
+                                 {Speed::LOW, "Low", "speed:Low", 200}};
+    Player player;
+    EXPECT_EQ(player.speed(), Speed::NORMAL) << "a player starts at Normal";
+    EXPECT_EQ(player.delayMs(), 100);
+    for (const SpeedRow& row : expected) {
+        player.setSpeed(row.speed);
+        EXPECT_STREQ(player.speedText(), row.statusText);
+        EXPECT_EQ(player.delayMs(), row.delayMs);
+        ASSERT_NE(findSpeed(row.name), nullptr) << row.name;
+        EXPECT_EQ(findSpeed(row.name)->speed, row.speed);
+    }
+    EXPECT_EQ(findSpeed("normal"), nullptr);
+    EXPECT_EQ(findSpeed(""), nullptr);
+}
+
+struct ButtonRow {
+    int32_t mode;
+    bool known;
+    ButtonStates states;
+};
+
+TEST(UpdateButtonsTest, TheButtonRule) {
+    const ButtonRow rows[] = {
+        {RUN_PAUSED, true, {true, false, true}},
+        {RUN_CONTINUOUS, true, {false, true, false}},
+        {RUN_STEP, true, {false, false, false}},
+        {3, false, {true, true, true}},
+        {-1, false, {true, true, true}},
+    };
+    for (const ButtonRow& row : rows) {
+        ButtonStates states{true, true, true};
+        EXPECT_EQ(updateButtons(row.mode, &states), row.known) << row.mode;
+        EXPECT_EQ(states.start, row.states.start) << row.mode;
+        EXPECT_EQ(states.stop, row.states.stop) << row.mode;
+        EXPECT_EQ(states.step, row.states.step) << row.mode;
+    }
+    EXPECT_FALSE(Player::backEnabled(0));
+    EXPECT_TRUE(Player::backEnabled(1));
+}
+
+TEST(PlayerModeTest, APausedRunWaitsForACommandAndEachCommandSetsItsMode) {
+    Driven d(kForever);
+    EXPECT_EQ(d.player.mode(), RUN_PAUSED);
+    EXPECT_EQ(d.tick().next, Tick::Next::PAUSED);
+    EXPECT_EQ(d.run.displays(), 0u);
+    struct Row {
+        void (Player::*command)();
+        int32_t mode;
+    };
+    for (Row row : {Row{&Player::start, RUN_CONTINUOUS}, Row{&Player::step, RUN_STEP}, Row{&Player::stop, RUN_PAUSED}}) {
+        (d.player.*row.command)();
+        EXPECT_EQ(d.player.mode(), row.mode);
+    }
+    // A fresh player has nothing to run: every button is off.
+    ButtonStates states{};
+    ASSERT_TRUE(Player().buttons(&states));
+    EXPECT_FALSE(states.start || states.stop || states.step);
+}
+
+TEST(PlayerModeTest, AStepShowsOneDisplayAndPausesAtIt) {
+    Driven d(kForever, Speed::NORMAL);
+    d.player.step();
+    const Tick waiting = d.tick();
+    ASSERT_EQ(waiting.next, Tick::Next::WAIT);
+    EXPECT_EQ(waiting.wakeAtMs, 1100);
+    EXPECT_EQ(d.player.mode(), RUN_STEP) << "the step is taken when its display is made";
+    d.clock.now = 1100;
+    EXPECT_EQ(d.tick().next, Tick::Next::ADVANCE);
+    EXPECT_EQ(d.run.displays(), 1u);
+    EXPECT_EQ(d.player.mode(), RUN_PAUSED);
+    d.clock.now = 5000;
+    EXPECT_EQ(d.tick().next, Tick::Next::PAUSED);
+    EXPECT_EQ(d.run.displays(), 1u);
+}
+
+// A stop during a display's wait: a driver that slept through it (the window's thread)
+// still shows the display under way, then pauses; one that waits at the display shown
+// (the page) shows nothing more.
+TEST(PlayerModeTest, AStopDuringTheWaitEndsTheDisplayUnderWayOrTheOneShown) {
+    for (bool atShown : {false, true}) {
+        SCOPED_TRACE(atShown ? "waits at the display shown" : "shows the display under way");
+        Driven d(kForever, Speed::LOW);
+        d.player.start();
+        ASSERT_EQ(d.tick().next, Tick::Next::WAIT);
+        d.player.stop();
+        if (atShown) d.player.waitAtDisplay();
+        d.clock.now = 1200;
+        EXPECT_EQ(d.tick().next, atShown ? Tick::Next::PAUSED : Tick::Next::ADVANCE);
+        EXPECT_EQ(d.run.displays(), atShown ? 0u : 1u);
+        EXPECT_EQ(d.tick().next, Tick::Next::PAUSED);
+    }
+}
+
+// A new interpreter thread shows its first display whatever the mode.
+TEST(PlayerModeTest, ABegunDisplayIsShownEvenWhilePaused) {
+    Driven d(kForever);
+    d.player.beginDisplay();
+    EXPECT_EQ(d.tick().next, Tick::Next::ADVANCE);
+    EXPECT_EQ(d.run.displays(), 1u);
+    EXPECT_EQ(d.tick().next, Tick::Next::PAUSED);
+}
+
+TEST(PlayerModeTest, TheHaltEndsTheRunAndAStartOrStepAtItEndsItForGood) {
+    Driven d(kSkipOnes);
+    d.player.start();
+    EXPECT_EQ(d.runUntilItStops(), Tick::Next::ENDED);
+    EXPECT_EQ(d.run.displays(), 165u);
+    EXPECT_TRUE(Player::ended(d.run));
+    EXPECT_EQ(d.player.mode(), RUN_STEP);
+    // Paused at the halt (a seek to it), a start or a step ends the run with no display.
+    for (void (Player::*command)() : {&Player::start, &Player::step}) {
+        d.player.stop();
+        d.player.waitAtDisplay();
+        EXPECT_EQ(d.tick().next, Tick::Next::PAUSED);
+        (d.player.*command)();
+        EXPECT_EQ(d.tick().next, Tick::Next::ENDED);
+        EXPECT_EQ(d.player.mode(), RUN_STEP);
+        EXPECT_EQ(d.run.displays(), 165u);
+    }
+}
+
+// At each delay a display is due that long after the one before, counted from the
+// moment the run left its pause; a tick in between waits. Late displays come at once,
+// but never more than one for each tick.
+TEST(PlayerPaceTest, EachDelayDueAfterTheDisplayBefore) {
+    for (Speed speed : {Speed::HIGH, Speed::NORMAL, Speed::LOW}) {
+        const double delay = speedRow(speed).delayMs;
+        SCOPED_TRACE(speedRow(speed).name);
+        Driven d(kForever, speed);
+        d.clock.now = 5000;
+        d.player.start();
+        for (int display = 1; display <= 4; ++display) {
+            const Tick early = d.tick();
+            ASSERT_EQ(early.next, Tick::Next::WAIT) << display;
+            EXPECT_EQ(early.wakeAtMs, 5000 + display * delay) << display;
+            d.clock.now = early.wakeAtMs - 1;
+            EXPECT_EQ(d.tick().next, Tick::Next::WAIT) << display;
+            d.clock.now = early.wakeAtMs;
+            const Tick due = d.tick();
+            ASSERT_EQ(due.next, Tick::Next::ADVANCE) << display;
+            EXPECT_EQ(due.displays, 1u);
+            EXPECT_EQ(d.run.displays(), static_cast<uint64_t>(display));
+        }
+        // Ten delays late: the next display at once, the one after a delay later.
+        d.clock.now += 10 * delay;
+        EXPECT_EQ(d.tick().next, Tick::Next::ADVANCE);
+        const Tick next = d.tick();
+        ASSERT_EQ(next.next, Tick::Next::WAIT);
+        EXPECT_EQ(next.wakeAtMs, d.clock.now + delay);
+        // A wait begun at one delay keeps it; a restarted one takes the new one from now.
+        d.player.setSpeed(Speed::ULTRA_HIGH);
+        EXPECT_EQ(d.tick().wakeAtMs, next.wakeAtMs);
+        d.player.restartWait();
+        EXPECT_EQ(d.tick().next, Tick::Next::ADVANCE);
+    }
+}
+
+// The run's own pause after the display that asks for one (the initial state found)
+// comes on top of the delay; in single steps it comes after the step that leaves it.
+TEST(PlayerPaceTest, TheRunsOwnPauseComesOnTopOfTheDelay) {
+    for (Speed speed : {Speed::ULTRA_HIGH, Speed::NORMAL}) {
+        for (bool stepping : {false, true}) {
+            SCOPED_TRACE(std::string(speedRow(speed).name) + (stepping ? ", stepping" : ", running"));
+            Driven d(kSkipOnes, speed);
+            d.player.start();
+            while (d.run.lastDisplay().pauseAfterMs == 0) {
+                const Tick t = d.tick();
+                if (t.next == Tick::Next::WAIT) d.clock.now = t.wakeAtMs;
+            }
+            EXPECT_EQ(d.run.lastDisplay().phase, PHASE_INITIAL_STATE_FOUND);
+            EXPECT_EQ(d.run.lastDisplay().pauseAfterMs, INITIAL_STATE_PAUSE_MS);
+            const double wait = INITIAL_STATE_PAUSE_MS + speedRow(speed).delayMs;
+            if (stepping) {
+                d.player.stop();
+                d.player.waitAtDisplay();
+                d.clock.now += 5000;
+                EXPECT_EQ(d.tick().next, Tick::Next::PAUSED);
+                d.player.step();
+            }
+            const double from = d.clock.now;
+            const Tick t = d.tick();
+            ASSERT_EQ(t.next, Tick::Next::WAIT);
+            EXPECT_EQ(t.wakeAtMs, from + wait);
+            d.clock.now = t.wakeAtMs;
+            EXPECT_EQ(d.tick().next, Tick::Next::ADVANCE);
+            EXPECT_EQ(d.player.mode(), stepping ? RUN_PAUSED : RUN_CONTINUOUS);
+        }
+    }
+}
+
+// At a zero delay the clock is read only every 2048 to 6143 displays, at spread points,
+// the processor is given away at a check only when a millisecond has passed since the
+// last, and each check refreshes a pending paint's texts; a driver's batch bounds the
+// displays of one tick.
+TEST(PlayerPaceTest, AtAZeroDelayTheClockIsReadOnlyNowAndThen) {
+    for (uint32_t most : {1u, 256u}) {
+        SCOPED_TRACE(most);
+        Driven d(kForever);
+        d.player.start();
+        // Past the run's own pause, which reads the clock for its wait.
+        while (d.run.displays() < 200) {
+            const Tick t = d.tick(most);
+            if (t.next == Tick::Next::WAIT) d.clock.now = t.wakeAtMs;
+        }
+        uint64_t lastRead = 0;
+        int reads = d.clock.reads;
+        std::set<uint64_t> gaps;
+        std::set<uint64_t> cyclePoints;
+        int yields = 0;
+        int checks = 0;
+        while (d.run.displays() < 400000) {
+            const Tick t = d.tick(most);
+            ASSERT_EQ(t.next, Tick::Next::ADVANCE);
+            ASSERT_LE(t.displays, most);
+            const bool read = d.clock.reads != reads;
+            reads = d.clock.reads;
+            EXPECT_EQ(read, t.refreshDue);
+            EXPECT_EQ(read, !std::isnan(t.clockMs));
+            if (!read) {
+                EXPECT_FALSE(t.yieldFirst);
+                continue;
+            }
+            ++checks;
+            yields += t.yieldFirst ? 1 : 0;
+            if (checks % 2 == 0) d.clock.now += 1;  // a millisecond passes every other check
+            const uint64_t gap = d.run.displays() - lastRead;
+            if (lastRead != 0) {
+                EXPECT_GE(gap, 2048u);
+                EXPECT_LE(gap, 6143u);
+                gaps.insert(gap);
+            }
+            cyclePoints.insert(d.run.displays() % 32);
+            lastRead = d.run.displays();
+        }
+        EXPECT_GT(checks, 60);
+        EXPECT_GT(gaps.size(), 20u) << "the checks are spread";
+        EXPECT_GT(cyclePoints.size(), 8u) << "a cycle of 32 displays is not seen at one point";
+        EXPECT_NEAR(yields, checks / 2, 1) << "once a millisecond";
+    }
+}
+
+TEST(PlayerBreakpointsTest, ARuleBreakpointPausesWhereTheRuleAppliesAndAStateOneWhereItIsEntered) {
+    const std::string text = coretest::exampleText("flip_bits.txt");
+    // The rule at 17 (q1 on 0, move right) applies once; the state q1 is entered twice.
+    struct Row {
+        std::vector<int32_t> rules;
+        std::vector<std::string> states;
+        int pauses;
+        int32_t phase;
+    };
+    for (const Row& row : {Row{{17}, {}, 1, PHASE_VALUE_MATCHED}, Row{{}, {"q1"}, 2, PHASE_STATE_CHANGED}}) {
+        Driven d(text);
+        d.player.setBreakpoints(row.rules, row.states);
+        int pauses = 0;
+        for (;;) {
+            d.player.start();
+            if (d.runUntilItStops() == Tick::Next::ENDED) break;
+            ++pauses;
+            EXPECT_EQ(d.run.lastDisplay().phase, row.phase);
+            EXPECT_EQ(d.player.note(), Note::BREAKPOINT);
+            EXPECT_EQ(d.player.mode(), RUN_PAUSED);
+            if (!row.rules.empty()) {
+                EXPECT_EQ(d.run.appliedRulePos(), 17);
+            } else {
+                EXPECT_STREQ(d.run.stateText, "q1");
+            }
+        }
+        EXPECT_EQ(pauses, row.pauses);
+        EXPECT_EQ(d.player.note(), Note::NONE) << "a start that runs on takes the note away";
+    }
+}
+
+TEST(PlayerBreakpointsTest, TogglingAndALoad) {
+    Player player;
+    player.toggleRuleBreakpoint(9);
+    player.toggleStateBreakpoint("q1");
+    player.toggleRuleBreakpoint(17);
+    EXPECT_EQ(player.ruleBreakpoints(), (std::vector<int32_t>{9, 17}));
+    EXPECT_TRUE(player.atStateBreakpoint("q1"));
+    player.toggleRuleBreakpoint(9);
+    player.toggleStateBreakpoint("q1");
+    EXPECT_EQ(player.ruleBreakpoints(), (std::vector<int32_t>{17}));
+    EXPECT_FALSE(player.atStateBreakpoint("q1"));
+    EXPECT_TRUE(player.hasBreakpoints());
+    // A copy keeps them, with the mode and the speed.
+    player.setSpeed(Speed::LOW);
+    player.start();
+    const Player copy = player;
+    EXPECT_EQ(copy.ruleBreakpoints(), player.ruleBreakpoints());
+    EXPECT_EQ(copy.mode(), RUN_CONTINUOUS);
+    EXPECT_EQ(copy.speed(), Speed::LOW);
+    player.load();
+    EXPECT_FALSE(player.hasBreakpoints());
+    EXPECT_EQ(player.mode(), RUN_PAUSED);
+}
+
+// End runs on, paused, past breakpoints and the run's own pause, to the halt (no note)
+// or END_RUN_DISPLAYS on (with its note); a start takes over from it.
+TEST(PlayerEndTest, EndRunsToTheHaltOrItsLimit) {
+    Driven halts(kSkipOnes, Speed::LOW);
+    halts.player.setBreakpoints({1}, {"q0"});
+    halts.player.runToEnd(0);
+    EXPECT_EQ(halts.runUntilItStops(1000), Tick::Next::PAUSED);
+    EXPECT_EQ(halts.run.displays(), 165u);
+    EXPECT_EQ(halts.player.note(), Note::NONE);
+    EXPECT_FALSE(halts.player.runningToEnd());
+    EXPECT_EQ(halts.player.mode(), RUN_PAUSED);
+
+    Driven forever(kForever);
+    forever.player.runToEnd(0);
+    EXPECT_EQ(forever.runUntilItStops(UINT32_MAX), Tick::Next::PAUSED);
+    EXPECT_EQ(forever.run.displays(), END_RUN_DISPLAYS);
+    EXPECT_EQ(forever.player.note(), Note::END_LIMIT);
+    forever.player.runToEnd(forever.run.displays());
+    ASSERT_EQ(forever.tick(100).next, Tick::Next::ADVANCE);
+    forever.player.start();
+    EXPECT_EQ(forever.tick(100).next, Tick::Next::ADVANCE);
+    EXPECT_FALSE(forever.player.runningToEnd());
+    EXPECT_EQ(forever.player.note(), Note::NONE);
+}
+
+TEST(PlayerTextsTest, TheCountersAndTheNotes) {
+    EXPECT_EQ(Player::displayCounter(12, 518, true), "display 12 / 518");
+    EXPECT_EQ(Player::displayCounter(12, 518, false), "display 12");
+    EXPECT_EQ(Player::machineStepCounter(3, 4, true), "machine step 3 / 4");
+    EXPECT_EQ(Player::machineStepCounter(0, 0, false), "machine step 0");
+    EXPECT_EQ(Player::placeText(1000, 37), "display 1000, machine step 37");
+    EXPECT_EQ(Player::noteText(Note::BREAKPOINT), "Paused at a breakpoint.");
+    EXPECT_EQ(Player::noteText(Note::END_LIMIT),
+              "The machine did not halt within 10,000,000 displays; End stops there, and End again runs on.");
+    EXPECT_EQ(Player::noteText(Note::NONE), "");
+}
+
+}  // namespace

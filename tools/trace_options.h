@@ -1,0 +1,29 @@
+// The trace tool's command line: its modes and options, the usage on a mistake, and
+// --help and --version.
+#pragma once
+
+#include "i18n/catalog.h"
+#include "tools/trace_run.h"
+
+enum class Mode { RUN, TOKENS, CHECK, HTML, CONFIGS };
+
+struct TraceOptions {
+    Mode mode = Mode::RUN;
+    RunOptions run;
+    const char* path = nullptr;      // FILE
+    const char* outPath = nullptr;   // -o OUT
+    const char* pagePath = nullptr;  // --page PAGE
+    Language language = Language::ENGLISH;  // --lang, else the locale's (languageOfEnvironment)
+};
+
+// What the command line asks for.
+enum class Parsed { RUN, HELP, VERSION, MISTAKE };
+
+// Reads argv into options. A mistake is told on stderr with the usage.
+Parsed parseOptions(int argc, char** argv, TraceOptions& options);
+
+// The usage, every mode and option and what -o does with each kind of target, on stdout;
+// returns the exit status, 0, or EXIT_USAGE when stdout cannot take it.
+int printHelp();
+// "tapewright-trace VERSION" on stdout; the exit status as printHelp.
+int printVersion();
