@@ -85,8 +85,8 @@ void MainWindow::applySpeed(Speed speed) {
     control_.setSpeed(speed);
 }
 
-// The run's commands request no repaint: the buttons change when the run presents its
-// next display.
+// The run's commands request no repaint: the buttons change when the window presents
+// the run's next display.
 void MainWindow::startCommand(int) { control_.startCommand(); }
 void MainWindow::stopCommand(int) { control_.stopCommand(); }
 void MainWindow::stepCommand(int) { control_.stepCommand(); }
