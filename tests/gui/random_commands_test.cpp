@@ -49,7 +49,7 @@ protected:
     static void TearDownTestSuite() { gui::endWindow(); }
 };
 
-bool threadAlive() { return gui::run().interpreterThreadAlive(); }
+bool threadAlive() { return Peer::interpreterThreadAlive(gui::run()); }
 
 }  // namespace
 

@@ -206,7 +206,7 @@ struct PausedMachine {
 
     void expectKept() const {
         pumpFor(200);
-        EXPECT_TRUE(gui::run().interpreterThreadAlive());
+        EXPECT_TRUE(Peer::interpreterThreadAlive(gui::run()));
         EXPECT_TRUE(pausedOnScreen());
         EXPECT_EQ(shownDisplays(), steps);
         EXPECT_EQ(narrowLine(), line);
@@ -231,7 +231,7 @@ TEST_F(Window, StartsWithNothingLoaded) {
     ASSERT_NE(w, nullptr);
     // The window's run is a fresh one: nothing loaded, shown or running.
     EXPECT_EQ(shownDisplays(), 0u);
-    EXPECT_FALSE(gui::run().interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(gui::run()));
     EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
     EXPECT_EQ(Peer::runMode(gui::run()), RUN_STEP);
     EXPECT_EQ(gui::run().run().phase, PHASE_NO_INPUT);
@@ -400,7 +400,7 @@ TEST_F(Window, DropOfTwoFilesLoadsTheFirst) {
         EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
         EXPECT_EQ(Peer::runMode(gui::run()), RUN_PAUSED);
         EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
-        ASSERT_FALSE(gui::run().interpreterThreadAlive());
+        ASSERT_FALSE(Peer::interpreterThreadAlive(gui::run()));
         EXPECT_EQ(gui::run().run().phase, PHASE_TAPE_LOADED);
         // The drop has been released.
         EXPECT_EQ(GlobalSize(drop), 0u);
@@ -747,7 +747,7 @@ TEST_F(Window, StepStartAndStopDriveTheRun) {
     EXPECT_EQ(shownDisplays(), before + 1);
     // The run is the live thread's to read: its phase is taken from the paint.
     EXPECT_EQ(gui::presented().phase, PHASE_HEAD_TO_END);
-    EXPECT_TRUE(gui::run().interpreterThreadAlive());
+    EXPECT_TRUE(Peer::interpreterThreadAlive(gui::run()));
 
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil(runningOnScreen));
@@ -795,9 +795,9 @@ TEST_F(Window, RunsToTheHalt) {
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil([] {
         return statusShows(layout::STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
-               !gui::run().interpreterThreadAlive();
+               !Peer::interpreterThreadAlive(gui::run());
     })) << "painted phase " << gui::presented().phase << " mode " << Peer::runMode(gui::run())
-        << " thread " << gui::run().interpreterThreadAlive() << " steps " << shownDisplays()
+        << " thread " << Peer::interpreterThreadAlive(gui::run()) << " steps " << shownDisplays()
         << " line " << wideLine() << " halt shown "
         << statusShows(layout::STATUS_PART_NARRATION, HALT).message() << " buttons off "
         << buttonsAre(false, false, false) << " invalid " << GetUpdateRect(theWindow(), nullptr, FALSE);
@@ -824,12 +824,12 @@ TEST_F(Window, HaltInSingleStepWaitsForTheNextStep) {
     }
     ASSERT_TRUE(pumpUntil([] { return statusShows(layout::STATUS_PART_NARRATION, HALT) && pausedOnScreen(); }));
     pumpFor(200);
-    EXPECT_TRUE(gui::run().interpreterThreadAlive());
+    EXPECT_TRUE(Peer::interpreterThreadAlive(gui::run()));
     EXPECT_TRUE(pausedOnScreen());
 
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
     ASSERT_TRUE(pumpUntil([] {
-        return buttonsAre(false, false, false) && !gui::run().interpreterThreadAlive();
+        return buttonsAre(false, false, false) && !Peer::interpreterThreadAlive(gui::run());
     }));
     EXPECT_TRUE(statusShows(layout::STATUS_PART_NARRATION, HALT));
     setSpeed(IDM_SPEED_NORMAL);
@@ -843,7 +843,7 @@ TEST_F(Window, LoadDuringARunEndsTheOldRun) {
     std::string next = fixture("long", LONG_MACHINE);
     gui::postDrop({next});
     ASSERT_TRUE(pumpUntil([&] { return chosenPath() == next && loadedOnScreen(); }));
-    EXPECT_FALSE(gui::run().interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(gui::run()));
     EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
     uint64_t after = shownDisplays();
@@ -1287,7 +1287,7 @@ TEST_F(Window, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil([] {
         return statusShows(layout::STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
-               !gui::run().interpreterThreadAlive();
+               !Peer::interpreterThreadAlive(gui::run());
     }));
     pumpFor(200);
     for (int id : {ID_BUTTON_START, ID_BUTTON_STOP, ID_BUTTON_STEP}) {
@@ -1312,7 +1312,7 @@ TEST_F(Window, ExitDuringARunEndsTheLoop) {
     // The exit command leaves the window in place; the thread still runs until quit.
     EXPECT_TRUE(IsWindow(theWindow()));
     gui::run().quit();
-    EXPECT_FALSE(gui::run().interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(gui::run()));
     setSpeed(IDM_SPEED_NORMAL);
 }
 
