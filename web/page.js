@@ -92,18 +92,22 @@ function fillLabels(root = document) {
   for (const element of root.querySelectorAll('[data-text]')) element.textContent = label(element.dataset.text);
   for (const element of root.querySelectorAll('[data-label]')) element.setAttribute('aria-label', label(element.dataset.label));
 }
+// A change of language: the labels, and the findings of the editor's text, in the new one.
+function changeLanguage(code) {
+  setLanguage(code);
+  clearTimeout(state.checkTimer);
+  checkMachine(state.machine.bytes, state.editor.rejected);
+}
 // The switch: the language is kept, goes into a link already in the address bar, and the
 // findings, the rules and the view come again in it.
 function switchLanguage(code) {
   keep('lang', code);
-  setLanguage(code);
+  changeLanguage(code);
   const params = new URLSearchParams(location.hash.slice(1));
   if (params.has('l')) {
     params.set('l', code);
     history.replaceState(null, '', '#' + params.toString());
   }
-  clearTimeout(state.checkTimer);
-  checkMachine(state.machine.bytes, state.editor.rejected);
   runFrame(true);
 }
 
@@ -476,10 +480,7 @@ function copyLink() {
 function openLinkLanguage(params) {
   if (!params.has('l')) return;
   const code = chooseLanguage();
-  if (code === state.lang) return;
-  setLanguage(code);
-  clearTimeout(state.checkTimer);
-  checkMachine(state.machine.bytes, state.editor.rejected);
+  if (code !== state.lang) changeLanguage(code);
 }
 function openLink() {
   const params = new URLSearchParams(location.hash.slice(1));
