@@ -1187,10 +1187,16 @@ test('the language switch is kept across reloads and goes into the link, and a l
     document.documentElement.lang === lang, { timeout: DEADLINE_MS }, lang);
   const noteOf = (page) => page.evaluate(() => twt.$('note').textContent);
   let link;
-  await withPage(pageUrl + linkOf(bytes), async (page) => {
-    assert.deepEqual(await languageOf(page), speaking('en'));
+  // The window's texts inside the page, which no language changes.
+  const windowTexts = (page) => page.evaluate(() => [...twt.texts(), ...['.caption', '#start', '#stop', '#step', '#speed',
+    '#narration-en', '#machine-en'].map((selector) => document.querySelector(selector).textContent)]);
+  await withPage(pageUrl + linkOf(bytes) + '&d=40', async (page) => {
+    const english = await windowTexts(page);
+    assert.deepEqual(await languageOf(page), speaking('en', 40));
     await page.select('#ui-lang', 'ja');
-    assert.deepEqual(await languageOf(page), speaking('ja'));
+    assert.deepEqual(await languageOf(page), speaking('ja', 40));
+    assert.deepEqual(await windowTexts(page), english);
+    await page.keyboard.press('Home');
     link = await page.evaluate(() => { twt.$('link').click(); return location.href; });
     assert.equal(new URLSearchParams(new URL(link).hash.slice(1)).get('l'), 'ja');
     // The link's note speaks the language it was made in, and follows the switch.
