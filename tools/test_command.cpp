@@ -29,8 +29,6 @@ constexpr int EXIT_SOME_FAILED = 1;
 // A test file may be long, but not without bound: it is read whole.
 constexpr std::size_t TEST_FILE_LIMIT = 8u << 20;
 
-const char NO_RULES[] = "no \"//\" ends the rules";
-
 // An output may replace neither the test file, nor a machine, nor the other output.
 bool outputsAreSafe(const TraceOptions& options) {
     for (const char* output : {options.outPath, options.csvPath}) {
@@ -47,25 +45,6 @@ bool outputsAreSafe(const TraceOptions& options) {
         }
     }
     return true;
-}
-
-// The test file read and parsed; false when it cannot be used, its errors printed.
-bool readTests(const char* path, TestFile& tests) {
-    platform::FileStart file;
-    if (!platform::readFileStart(path, TEST_FILE_LIMIT, file)) {
-        reportUnread(path, file);
-        return false;
-    }
-    if (file.size > file.bytes.size()) {
-        std::fprintf(stderr, "tapewright-trace: %s holds %llu bytes; a test file may hold at most %llu\n", path,
-                     static_cast<unsigned long long>(file.size), static_cast<unsigned long long>(TEST_FILE_LIMIT));
-        return false;
-    }
-    tests = parseTestFile(file.bytes);
-    for (const TestFileError& error : tests.errors) {
-        std::fprintf(stderr, "%s:%ld:%ld: %s\n", path, error.line, error.column, error.text.c_str());
-    }
-    return tests.errors.empty();
 }
 
 struct MachineGrade {
@@ -167,7 +146,7 @@ int report(const char* path, const MachineGrade& grade, const TestFile& tests, L
         const MachineTest& test = tests.tests[i];
         const std::string expected = expectationText(test);
         std::string result = "fail";
-        std::string got = grade.read ? NO_RULES : "cannot open it: " + unreadReason(grade.unread);
+        std::string got = grade.read ? NO_RULES_GOT : "cannot open it: " + unreadReason(grade.unread);
         std::string applications;
         if (!grade.read) result = "error";
         if (grade.hasRules) {
@@ -189,10 +168,9 @@ int report(const char* path, const MachineGrade& grade, const TestFile& tests, L
         return EXIT_USAGE;
     }
     if (!grade.hasRules) {
-        out.writeLine(std::string(path) + ": error: " + NO_RULES +
-                      ", so no test's tape can follow them; end the last rule's \"/\" with one more \"/\"");
+        out.writeLine(std::string(path) + ": error: " + NO_RULES_ERROR);
     }
-    out.writeLine(std::string(path) + ": " + std::to_string(passed) + "/" + std::to_string(count) + " passed");
+    out.writeLine(std::string(path) + ": " + passedText(passed, count));
     return passed == count ? EXIT_ALL_PASSED : EXIT_SOME_FAILED;
 }
 
@@ -216,9 +194,29 @@ bool openOutput(platform::Output& output, const char* path) {
 
 }  // namespace
 
+bool readTests(const char* path, TestFile& tests, std::vector<unsigned char>& bytes) {
+    platform::FileStart file;
+    if (!platform::readFileStart(path, TEST_FILE_LIMIT, file)) {
+        reportUnread(path, file);
+        return false;
+    }
+    if (file.size > file.bytes.size()) {
+        std::fprintf(stderr, "tapewright-trace: %s holds %llu bytes; a test file may hold at most %llu\n", path,
+                     static_cast<unsigned long long>(file.size), static_cast<unsigned long long>(TEST_FILE_LIMIT));
+        return false;
+    }
+    tests = parseTestFile(file.bytes);
+    for (const TestFileError& error : tests.errors) {
+        std::fprintf(stderr, "%s:%ld:%ld: %s\n", path, error.line, error.column, error.text.c_str());
+    }
+    bytes = std::move(file.bytes);
+    return tests.errors.empty();
+}
+
 int runTests(const TraceOptions& options) {
     TestFile tests;
-    if (!readTests(options.testsPath, tests) || !outputsAreSafe(options)) return EXIT_USAGE;
+    std::vector<unsigned char> bytes;
+    if (!readTests(options.testsPath, tests, bytes) || !outputsAreSafe(options)) return EXIT_USAGE;
     platform::Output output;
     platform::Output book;
     if (!openOutput(output, options.outPath) || !openOutput(book, options.csvPath)) return EXIT_USAGE;

@@ -3,6 +3,7 @@
 // test file on machine files.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "machine/program_text.h"
 #include "platform/output.h"
@@ -30,6 +31,16 @@ int runMode(const TraceOptions& options, const platform::FileStart& file, const 
     return EXIT_USAGE;
 }
 
+// The page of --html, with the test file of --tests when given.
+bool makePage(const TraceOptions& options, const platform::FileStart& file, std::string& page) {
+    TestFile tests;
+    std::vector<unsigned char> testBytes;
+    const bool withTests = options.pageTestsPath != nullptr;
+    if (withTests && !readTests(options.pageTestsPath, tests, testBytes)) return false;
+    return makeBrowserPage(findBrowserPage(options.pagePath), file.bytes, options.path,
+                           withTests ? &testBytes : nullptr, page);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,18 +58,22 @@ int main(int argc, char** argv) {
         reportUnread(options.path, file);
         return EXIT_USAGE;
     }
-    // The output would take the machine's place.
-    if (options.outPath != nullptr && platform::sameFile(options.path, options.outPath)) {
-        std::fprintf(stderr, "tapewright-trace: -o %s names FILE itself; the output would destroy it\n",
-                     options.outPath);
-        return EXIT_USAGE;
+    // The output would take the place of the machine, or of the tests.
+    const struct {
+        const char* path;
+        const char* name;
+    } inputs[] = {{options.path, "FILE"}, {options.pageTestsPath, "TESTS"}};
+    for (const auto& input : inputs) {
+        if (options.outPath != nullptr && input.path != nullptr && platform::sameFile(input.path, options.outPath)) {
+            std::fprintf(stderr, "tapewright-trace: -o %s names %s itself; the output would destroy it\n",
+                         options.outPath, input.name);
+            return EXIT_USAGE;
+        }
     }
-    // The page before the output, so that a missing page leaves OUT as it was.
+    // The page before the output, so that a missing page or a test file with errors
+    // leaves OUT as it was.
     std::string page;
-    if (options.mode == Mode::HTML &&
-        !makeBrowserPage(findBrowserPage(options.pagePath), file.bytes, options.path, page)) {
-        return EXIT_USAGE;
-    }
+    if (options.mode == Mode::HTML && !makePage(options, file, page)) return EXIT_USAGE;
     platform::Output output;
     int error = 0;
     if (options.outPath != nullptr && !output.open(options.outPath, error)) {

@@ -15,7 +15,7 @@ const char USAGE[] =
     "       tapewright-trace --tokens [--utf8] [-o OUT] FILE\n"
     "       tapewright-trace --configs [--utf8] [--max-displays N] [-o OUT] FILE\n"
     "       tapewright-trace --check [--lang ja|en] [-o OUT] FILE\n"
-    "       tapewright-trace --html [--page PAGE] [-o OUT] FILE\n"
+    "       tapewright-trace --html [--page PAGE] [--tests TESTS] [-o OUT] FILE\n"
     "       tapewright-trace --test TESTS [--csv OUT] [-o OUT] FILE...\n"
     "       tapewright-trace --help | --version\n";
 
@@ -33,7 +33,8 @@ const char HELP[] =
     "  --check     what most often goes wrong in a machine, without running it:\n"
     "              \"FILE:LINE:COLUMN: error|warning: sentence\", in UTF-8, one line a\n"
     "              mistake, in Japanese or English (--lang)\n"
-    "  --html      the browser page with FILE preloaded and its name as the title\n"
+    "  --html      the browser page with FILE preloaded and its name as the title; with\n"
+    "              --tests, an exercise page: the test file's exercise and tests too\n"
     "  --test      every test of the test file TESTS run on every FILE: a line\n"
     "              \"FILE:LINE: expected ..., got ...\" per failing test and \"FILE: k/n\n"
     "              passed\" per machine, in the order of the files, on every usable core\n"
@@ -49,6 +50,8 @@ const char HELP[] =
     "                    named by the environment variable TAPEWRIGHT_PAGE, else\n"
     "                    tapewright.html in this program's own folder (bash scripts/web.sh\n"
     "                    builds it as build-web/tapewright.html)\n"
+    "  --tests TESTS     with --html, the test file the page shows in its Tests panel and\n"
+    "                    runs on the machine in its editor\n"
     "  --lang ja|en      the language of --check; without it, Japanese when the first of\n"
     "                    LC_ALL, LC_MESSAGES and LANG that is set begins with \"ja\" (as\n"
     "                    in LANG=ja_JP.UTF-8), else English. \"error\" and \"warning\"\n"
@@ -123,6 +126,7 @@ struct FileOption {
 };
 const FileOption FILE_OPTIONS[] = {{"-o", &TraceOptions::outPath, "-o needs one OUT file"},
                                    {"--page", &TraceOptions::pagePath, "--page needs one PAGE file"},
+                                   {"--tests", &TraceOptions::pageTestsPath, "--tests needs one TESTS file"},
                                    {"--csv", &TraceOptions::csvPath, "--csv needs one OUT file"}};
 
 // --test and its TESTS; returns the words taken, as takeOption does.
@@ -195,6 +199,7 @@ bool modeFits(const TraceOptions& options, bool countGiven) {
         return refused("--utf8 belongs to a run, --tokens or --configs");
     }
     if (mode != Mode::HTML && options.pagePath != nullptr) return refused("--page belongs to --html");
+    if (mode != Mode::HTML && options.pageTestsPath != nullptr) return refused("--tests belongs to --html");
     if (mode == Mode::TEST && (countGiven || options.run.utf8)) {
         return refused("--max-displays and --utf8 belong to a run or --configs");
     }

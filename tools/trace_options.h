@@ -18,6 +18,7 @@ struct TraceOptions {
     const char* csvPath = nullptr;   // --csv OUT
     const char* outPath = nullptr;   // -o OUT
     const char* pagePath = nullptr;  // --page PAGE
+    const char* pageTestsPath = nullptr;  // --tests TESTS, of --html
     Language language = Language::ENGLISH;  // --lang, else the locale's (languageOfEnvironment)
 };
 
