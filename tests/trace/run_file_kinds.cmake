@@ -86,8 +86,16 @@ elseif(CASE STREQUAL "output_onto_file")
       tool(STATUS 2 STDERR "-o .*${out} names FILE itself" ARGS ${mode} -o "${scratch}/${out}" "${scratch}/m.txt")
     endforeach()
   endforeach()
+  # And the test file of --html --tests by its name and a link.
+  file(WRITE "${scratch}/t.tests" "q0,1 => halts\n")
+  file(CREATE_LINK "${scratch}/t.tests" "${scratch}/t-link.tests" SYMBOLIC)
+  foreach(out t.tests t-link.tests)
+    tool(STATUS 2 STDERR "-o .*${out} names TESTS itself"
+         ARGS --html --page "${page}" --tests "${scratch}/t.tests" -o "${scratch}/${out}" "${scratch}/m.txt")
+  endforeach()
   unchanged("${scratch}/m.txt" "${machine_bytes}")
-  only_files("${scratch}" m.txt hard.txt symbolic.txt)
+  unchanged("${scratch}/t.tests" "q0,1 => halts\n")
+  only_files("${scratch}" m.txt hard.txt symbolic.txt t.tests t-link.tests)
 elseif(CASE STREQUAL "full_device")
   tool(STATUS 2 STDERR "writing /dev/full failed" ARGS -o /dev/full "${machine}")
   tool(STATUS 2 STDERR "writing /dev/full failed" ARGS --html --page "${page}" -o /dev/full "${machine}")
@@ -143,6 +151,13 @@ elseif(CASE STREQUAL "page_found")
        WRAP ${CMAKE_COMMAND} -E env "TAPEWRIGHT_PAGE=${scratch}/no-such-page.html")
   file(COPY_FILE "${page}" "${scratch}/moved/tapewright.html")
   tool(STATUS 0 ARGS --html -o "${scratch}/beside.html" "${machine}")
+  # With a test file: its bytes beside the machine's, in base64url.
+  file(WRITE "${scratch}/t.tests" "q0,1 => halts\n")
+  tool(STATUS 0 ARGS --html --tests "${scratch}/t.tests" -o "${scratch}/exercise.html" "${machine}")
+  file(READ "${scratch}/exercise.html" text)
+  if(NOT text MATCHES "${preloaded}" OR NOT text MATCHES "\"tests\":\"cTAsMSA9PiBoYWx0cwo\"")
+    string(APPEND failures "exercise.html is not the page with skip_ones.txt and t.tests preloaded:\n${text}\n")
+  endif()
   foreach(made option variable first beside)
     file(READ "${scratch}/${made}.html" text)
     if(NOT text MATCHES "${preloaded}")
@@ -158,7 +173,7 @@ elseif(CASE STREQUAL "help_and_version")
   # is the project's.
   execute_process(COMMAND ${emulator} ${TOOL} --help TIMEOUT 60 RESULT_VARIABLE status OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
-  foreach(word --pages --status --utf8 --max-displays --tokens --configs --check --html --page -o --help --version
+  foreach(word --pages --status --utf8 --max-displays --tokens --configs --check --html --page --tests -o --help --version
           TAPEWRIGHT_PAGE "hard links" "symbolic link" "a device or a FIFO" "refused" SIGINT
           --lang LC_ALL LC_MESSAGES LANG)
     string(FIND "${out}" "${word}" at)
