@@ -38,6 +38,20 @@ json viewOf(const TestPanel& panel) { return json::parse(panel.viewJson()); }
 
 std::vector<unsigned char> bytesOf(const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); }
 
+// A panel with tests that run nothing on a machine: its view, and the composed machine
+// of its first test.
+struct Settled {
+    json view;
+    std::string composed;
+};
+Settled settledPanel(const std::string& machine, const std::string& tests) {
+    TestPanel panel(stillClock);
+    panel.setMachine(machine);
+    panel.setTests(tests);
+    EXPECT_FALSE(panel.busy());
+    return Settled{viewOf(panel), panel.composed(0)};
+}
+
 void runToEnd(TestPanel& panel) {
     for (int frames = 0; panel.busy() && frames < 1000; ++frames) panel.frame(0);
     ASSERT_FALSE(panel.busy());
@@ -187,28 +201,24 @@ TEST(TestPanelTest, TheSameRulesKeepTheResultsAndOtherRulesRunThemAgain) {
 }
 
 TEST(TestPanelTest, AMachineWithoutAMarkerFailsEveryTestAsTestDoes) {
-    TestPanel panel(stillClock);
-    panel.setTests(fileText("exercises/binary_increment.tests"));
-    panel.setMachine(fileText("exercises/binary_increment_answers/erin.txt"));
-    EXPECT_FALSE(panel.busy());
-    const json view = viewOf(panel);
+    const Settled settled = settledPanel(fileText("exercises/binary_increment_answers/erin.txt"),
+                                         fileText("exercises/binary_increment.tests"));
+    const json& view = settled.view;
     EXPECT_EQ(view["machineError"], std::string("error: ") + NO_RULES_ERROR);
     ASSERT_EQ(view["results"].size(), 6u);
     EXPECT_EQ(view["results"][0]["result"], "fail");
     EXPECT_EQ(view["results"][0]["text"], "7: expected tape B,1, got no \"//\" ends the rules");
     EXPECT_EQ(view["summary"], "0/6 passed");
-    EXPECT_EQ(panel.composed(0), "");
+    EXPECT_EQ(settled.composed, "");
 }
 
 TEST(TestPanelTest, ATestFileWithErrorsListsThemAtTheirPlacesAndRunsNothing) {
-    TestPanel panel(stillClock);
-    panel.setMachine(fileText("flip_bits.txt"));
-    panel.setTests("q0,1 => halts\n1011 => tape 1100\nq0,1 => sings\n");
-    EXPECT_FALSE(panel.busy());
-    const json view = viewOf(panel);
+    const std::string tests = "q0,1 => halts\n1011 => tape 1100\nq0,1 => sings\n";
+    const Settled settled = settledPanel(fileText("flip_bits.txt"), tests);
+    const json& view = settled.view;
     EXPECT_TRUE(view["results"].empty());
     ASSERT_EQ(view["errors"].size(), 2u);
-    const TestFile file = parseTestFile(bytesOf("q0,1 => halts\n1011 => tape 1100\nq0,1 => sings\n"));
+    const TestFile file = parseTestFile(bytesOf(tests));
     for (std::size_t i = 0; i < 2; ++i) {
         const TestFileError& error = file.errors[i];
         EXPECT_EQ(view["errors"][i]["line"], error.line);
@@ -217,22 +227,17 @@ TEST(TestPanelTest, ATestFileWithErrorsListsThemAtTheirPlacesAndRunsNothing) {
                   std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.text);
     }
     EXPECT_EQ(view["summary"], "The test file has 2 errors; no test runs until they are mended.");
-    EXPECT_EQ(panel.composed(0), "");
+    EXPECT_EQ(settled.composed, "");
 }
 
 TEST(TestPanelTest, NoTestFileShowsNothing) {
-    TestPanel panel(stillClock);
-    panel.setMachine(fileText("flip_bits.txt"));
-    panel.setTests("");
-    EXPECT_FALSE(panel.busy());
-    const json view = viewOf(panel);
+    const json view = settledPanel(fileText("flip_bits.txt"), "").view;
     EXPECT_TRUE(view["results"].empty());
     EXPECT_TRUE(view["errors"].empty());
     EXPECT_TRUE(view["exercise"].empty());
     EXPECT_EQ(view["summary"], "");
     // A file of nothing but its exercise's text holds no test, which is an error.
-    panel.setTests("# Parity\n");
-    EXPECT_EQ(viewOf(panel)["errors"].size(), 1u);
+    EXPECT_EQ(settledPanel(fileText("flip_bits.txt"), "# Parity\n").view["errors"].size(), 1u);
 }
 
 }  // namespace
