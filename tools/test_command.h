@@ -14,5 +14,5 @@
 int runTests(const TraceOptions& options);
 
 // The test file at path read whole into bytes and parsed; false when it cannot be used,
-// with why, or each of its errors, on stderr. For --test and --html --tests.
-bool readTests(const char* path, TestFile& tests, std::vector<unsigned char>& bytes);
+// with why, or each of its errors, on stderr in language. For --test and --html --tests.
+bool readTests(const char* path, Language language, TestFile& tests, std::vector<unsigned char>& bytes);

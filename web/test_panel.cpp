@@ -1,6 +1,6 @@
 // The browser page's Tests panel: the test file parsed and the rules taken as --test
 // takes them, the tests run a few at a time in slices of rule applications, and the
-// panel's view.
+// panel's view, its words from the message catalog.
 #include "web/test_panel.h"
 
 #include <algorithm>
@@ -13,6 +13,9 @@
 namespace {
 
 using nlohmann::json;
+
+// The page's language, for now.
+constexpr Language LANGUAGE = Language::ENGLISH;
 
 // What a frame may spend on the tests: the rest of a frame is the run's and the page's.
 constexpr double FRAME_BUDGET_MS = 6;
@@ -34,10 +37,6 @@ std::string grouped(uint64_t number) {
     return digits;
 }
 
-std::string ofLimit(uint64_t made, uint64_t limit) {
-    return grouped(made) + " of " + grouped(limit) + (limit == 1 ? " rule application" : " rule applications");
-}
-
 }  // namespace
 
 TestPanel::TestPanel(const TickClock& clock) : clock_(clock) {}
@@ -45,7 +44,8 @@ TestPanel::TestPanel(const TickClock& clock) : clock_(clock) {}
 void TestPanel::setTests(const std::string& bytes) {
     if (bytes == testBytes_) return;
     testBytes_ = bytes;
-    file_ = bytes.empty() ? TestFile{} : parseTestFile(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    file_ = bytes.empty() ? TestFile{}
+                          : parseTestFile(std::vector<unsigned char>(bytes.begin(), bytes.end()), LANGUAGE);
     restart();
 }
 
@@ -79,10 +79,7 @@ void TestPanel::restart() {
     ++changes_;
     if (hasRules_) return;
     // Without a marker no tape can follow the rules: every test fails as --test fails it.
-    for (Result& result : results_) {
-        result.state = State::DONE;
-        result.outcome.got = NO_RULES_GOT;
-    }
+    for (Result& result : results_) result.state = State::DONE;
     next_ = results_.size();
 }
 
@@ -119,22 +116,29 @@ void TestPanel::frame(double now) {
 }
 
 std::string TestPanel::resultText(const MachineTest& test, const Result& result) const {
-    const std::string head = std::to_string(test.line) + ": expected " + expectationText(test);
+    const std::string expected = expectationText(test);
+    const std::vector<MessageArg> args = {
+        {"expected", expected}, {"made", grouped(result.applications)}, {"limit", grouped(test.limit)}};
+    std::string said;
     switch (result.state) {
-        case State::DONE: return head + ", got " + result.outcome.got;
-        case State::RUNNING: return head + "; running, " + ofLimit(result.applications, test.limit) + " made";
-        case State::STOPPED: return head + "; stopped after " + ofLimit(result.applications, test.limit);
-        case State::WAITING: break;
+        case State::DONE: {
+            const std::string got = hasRules_ ? outcomeText(result.outcome, LANGUAGE)
+                                              : text(LANGUAGE, MessageId::TESTS_GOT_NO_RULES);
+            said = text(LANGUAGE, MessageId::TRACE_TESTS_FAILED, {{"expected", expected}, {"got", got}});
+            break;
+        }
+        case State::RUNNING: said = pluralText(LANGUAGE, MessageId::TESTS_PANEL_RUNNING, test.limit, args); break;
+        case State::STOPPED: said = pluralText(LANGUAGE, MessageId::TESTS_PANEL_STOPPED, test.limit, args); break;
+        case State::WAITING: said = text(LANGUAGE, MessageId::TESTS_PANEL_WAITING, args); break;
     }
-    return head + "; waiting to run";
+    return std::to_string(test.line) + ": " + said;
 }
 
 std::string TestPanel::summaryText() const {
     if (testBytes_.empty()) return std::string();
     const std::size_t errors = file_.errors.size();
     if (errors != 0) {
-        return "The test file has " + std::to_string(errors) +
-               (errors == 1 ? " error; no test runs until it is mended." : " errors; no test runs until they are mended.");
+        return pluralText(LANGUAGE, MessageId::TESTS_PANEL_SUMMARY_ERRORS, errors, {{"count", std::to_string(errors)}});
     }
     std::size_t done = 0;
     std::size_t passed = 0;
@@ -142,13 +146,11 @@ std::string TestPanel::summaryText() const {
         done += result.state == State::DONE;
         passed += result.state == State::DONE && result.outcome.passed;
     }
-    const std::string count = std::to_string(results_.size());
-    if (busy()) return "Running the tests: " + std::to_string(done) + " of " + count + " done.";
-    if (done < results_.size()) {
-        return "Stopped: " + std::to_string(done) + " of " + count + " tests done, " + std::to_string(passed) +
-               " passed.";
-    }
-    return passedText(passed, results_.size());
+    const std::vector<MessageArg> args = {
+        {"done", std::to_string(done)}, {"count", std::to_string(results_.size())}, {"passed", std::to_string(passed)}};
+    if (busy()) return text(LANGUAGE, MessageId::TESTS_PANEL_SUMMARY_RUNNING, args);
+    if (done < results_.size()) return text(LANGUAGE, MessageId::TESTS_PANEL_SUMMARY_STOPPED, args);
+    return text(LANGUAGE, MessageId::TRACE_TESTS_PASSED, args);
 }
 
 // {"changes" (counts every change),"busy","summary","machineError" (or null),
@@ -179,7 +181,8 @@ std::string TestPanel::viewJson() const {
     return dumped({{"changes", changes_},
                    {"busy", busy()},
                    {"summary", summaryText()},
-                   {"machineError", noRules ? json(std::string("error: ") + NO_RULES_ERROR) : json(nullptr)},
+                   {"machineError",
+                    noRules ? json("error: " + text(LANGUAGE, MessageId::TRACE_TESTS_NO_RULES)) : json(nullptr)},
                    {"exercise", std::move(exercise)},
                    {"errors", std::move(errors)},
                    {"results", std::move(results)}});

@@ -64,7 +64,7 @@ void expectResultsOfRunTest(const std::string& testsText, const std::string& mac
     panel.setMachine(machine);
     runToEnd(panel);
     const json view = viewOf(panel);
-    const TestFile file = parseTestFile(bytesOf(testsText));
+    const TestFile file = parseTestFile(bytesOf(testsText), Language::ENGLISH);
     std::string rules;
     ASSERT_TRUE(machineRules(bytesOf(machine), rules)) << what;
     ASSERT_EQ(view["results"].size(), file.tests.size()) << what;
@@ -77,12 +77,12 @@ void expectResultsOfRunTest(const std::string& testsText, const std::string& mac
         EXPECT_EQ(result["line"], test.line) << what;
         EXPECT_EQ(result["result"], outcome.passed ? "pass" : "fail") << what << " line " << test.line;
         EXPECT_EQ(result["text"], std::to_string(test.line) + ": expected " + expectationText(test) + ", got " +
-                                      outcome.got)
+                                      outcomeText(outcome, Language::ENGLISH))
             << what;
         EXPECT_EQ(result["applications"], outcome.applications) << what;
         EXPECT_EQ(panel.composed(i), rules + test.tape) << what;
     }
-    EXPECT_EQ(view["summary"], passedText(passed, file.tests.size())) << what;
+    EXPECT_EQ(view["summary"], std::to_string(passed) + "/" + std::to_string(file.tests.size()) + " passed") << what;
     EXPECT_EQ(view["busy"], false);
     EXPECT_TRUE(view["machineError"].is_null());
     EXPECT_TRUE(view["errors"].empty());
@@ -204,7 +204,8 @@ TEST(TestPanelTest, AMachineWithoutAMarkerFailsEveryTestAsTestDoes) {
     const Settled settled = settledPanel(fileText("exercises/binary_increment_answers/erin.txt"),
                                          fileText("exercises/binary_increment.tests"));
     const json& view = settled.view;
-    EXPECT_EQ(view["machineError"], std::string("error: ") + NO_RULES_ERROR);
+    EXPECT_EQ(view["machineError"], "error: no \"//\" ends the rules, so no test's tape can follow them; end the last "
+                                    "rule's \"/\" with one more \"/\"");
     ASSERT_EQ(view["results"].size(), 6u);
     EXPECT_EQ(view["results"][0]["result"], "fail");
     EXPECT_EQ(view["results"][0]["text"], "7: expected tape B,1, got no \"//\" ends the rules");
@@ -218,7 +219,7 @@ TEST(TestPanelTest, ATestFileWithErrorsListsThemAtTheirPlacesAndRunsNothing) {
     const json& view = settled.view;
     EXPECT_TRUE(view["results"].empty());
     ASSERT_EQ(view["errors"].size(), 2u);
-    const TestFile file = parseTestFile(bytesOf(tests));
+    const TestFile file = parseTestFile(bytesOf(tests), Language::ENGLISH);
     for (std::size_t i = 0; i < 2; ++i) {
         const TestFileError& error = file.errors[i];
         EXPECT_EQ(view["errors"][i]["line"], error.line);
