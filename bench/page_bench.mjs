@@ -94,6 +94,11 @@ const SWEEP = 'q0,0,1,q1/q1,1,R,q0/q0,B,L,q2/q2,1,0,q3/q3,0,L,q2/q2,E,R,q0//E,q0
 async function benchTests() {
   const page = await open();
   await page.evaluate(watchFrames);
+  await benchTestsToLimit(page);
+  await benchTyping(page);
+  await page.close();
+}
+async function benchTestsToLimit(page) {
   const cases = [
     { name: 'two cells, two rules', machine: MACHINE, tests: 'limit 100000000\nq0,1 => runs\n', applications: 1e8 },
     { name: 'the sweep, six rules', machine: SWEEP, tests: 'limit 100000000\nE,q0,0,0,0,0,0,0,0 => runs\n', applications: 1e8 },
@@ -122,6 +127,8 @@ async function benchTests() {
       `${Math.round(applications / (got.took / 1000)).toLocaleString('en')} applications/s over ${got.frames} frames ` +
       `(longest between two frames ${got.worstGap.toFixed(1)} ms; ${got.summary})`);
   }
+}
+async function benchTyping(page) {
   // 20 tests of limit 10,000, from the button to the results; then typing into a rule
   // that never applies, so that each key changes the rules and its pause runs them all.
   const typing = await page.evaluate(async () => {
@@ -170,7 +177,6 @@ async function benchTests() {
   console.log(`typing with them run after each pause: ${keysText(typing)}; tasks over 50 ms: ${typing.longTasks.length}` +
     `${typing.longTasks.length ? ' (longest ' + Math.max(...typing.longTasks).toFixed(0) + ' ms)' : ''} (${typing.summary})`);
   console.log(`typing without tests: ${keysText(typing.without)}`);
-  await page.close();
 }
 
 try {

@@ -30,7 +30,7 @@ const state = {
   // The Tests panel: the test file's bytes (typed text encoded, or a file's or a link's
   // own bytes), its text, the core's last view of it, and the change of it drawn last.
   tests: { bytes: new Uint8Array(0), value: '', typed: true, rejected: [], view: null, timer: 0, frameRequest: 0,
-    drawn: -1 },
+    drawn: -1, restored: false },
 };
 
 // Bytes and strings across the module's memory.
@@ -424,8 +424,10 @@ function runTestsNow() {
   state.M._tw_tests_run(state.page);
   testsFrame();
 }
-// A test's machine, the rules and its tape, into the editor and loaded: display 0.
+// A test's machine, the rules and its tape, into the editor and loaded: display 0. The
+// rules are the editor's as they stand, typed just now or not.
 function loadTest(index) {
+  withBytes(state.machine.bytes, (at, size) => state.M._tw_tests_machine(state.page, at, size));
   const bytes = answerBytes(state.M._tw_tests_composed(state.page, index));
   if (bytes.length === 0) return;
   state.machine = { bytes, name: state.machine.name };
