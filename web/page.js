@@ -178,7 +178,6 @@ function showText(element, value) {
   if (plain) element.append(plain);
 }
 function setEnabled(id, enabled) { $(id).setAttribute('aria-disabled', enabled ? 'false' : 'true'); }
-const enabled = (id) => $(id).getAttribute('aria-disabled') !== 'true';
 
 // What the page shows: the core's view of the run, the editor and the note. It alone
 // writes the page.
@@ -470,9 +469,9 @@ function renderTests(view) {
   note.hidden = rejected.length === 0;
   note.textContent = rejected.length === 0 ? '' : 'Code page 932 cannot hold ' +
     rejected.map((at) => '"' + String.fromCodePoint(value.codePointAt(at)) + '"').join(', ') + ': left out of the tests.';
-  setEnabled('run-tests', state.tests.bytes.length > 0);
-  setEnabled('stop-tests', Boolean(view && view.busy));
   if (!view || view.changes === state.tests.drawn) return;
+  setEnabled('run-tests', view.buttons.run);
+  setEnabled('stop-tests', view.buttons.stop);
   state.tests.drawn = view.changes;
   const exercise = $('exercise');
   exercise.textContent = '';
@@ -623,8 +622,8 @@ function wireEditor() {
 }
 function wireTests() {
   $('tests').addEventListener('input', testsChanged);
-  $('run-tests').addEventListener('click', () => { if (enabled('run-tests')) runTestsNow(); });
-  $('stop-tests').addEventListener('click', () => { if (enabled('stop-tests')) { state.M._tw_tests_stop(state.page); testsFrame(); } });
+  $('run-tests').addEventListener('click', runTestsNow);
+  $('stop-tests').addEventListener('click', () => { state.M._tw_tests_stop(state.page); testsFrame(); });
   $('open-tests').addEventListener('change', () => { if ($('open-tests').files[0]) openTestsFile($('open-tests').files[0]); });
   $('test-results').addEventListener('click', (event) => {
     const button = event.target.closest('button[data-index]');
@@ -635,8 +634,8 @@ function wireRun() {
   for (const name of ['start', 'stop', 'step', 'back']) $(name).addEventListener('click', () => send(name));
   $('prev-mstep').addEventListener('click', () => send('previous_machine_step'));
   $('next-mstep').addEventListener('click', () => send('next_machine_step'));
-  $('link').addEventListener('click', () => { if (enabled('link')) copyLink(); });
-  $('export').addEventListener('click', () => { if (enabled('export')) exportTrace(); });
+  $('link').addEventListener('click', () => { if (state.view.loaded) copyLink(); });
+  $('export').addEventListener('click', () => { if (state.view.loaded) exportTrace(); });
   $('timeline').addEventListener('input', () => send('seek', Number($('timeline').value)));
   for (const radio of document.querySelectorAll('input[name=speed]')) {
     radio.addEventListener('change', () => sendString('speed', radio.value));

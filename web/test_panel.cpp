@@ -61,6 +61,7 @@ void TestPanel::setMachine(const std::string& bytes) {
 void TestPanel::rerun() { restart(); }
 
 void TestPanel::stop() {
+    if (!busy()) return;
     for (std::size_t i : active_) {
         results_[i].run.reset();
         results_[i].state = State::STOPPED;
@@ -153,7 +154,8 @@ std::string TestPanel::summaryText() const {
     return text(LANGUAGE, MessageId::TRACE_TESTS_PASSED, args);
 }
 
-// {"changes" (counts every change),"busy","summary","machineError" (or null),
+// {"changes" (counts every change),"busy","buttons":{"run","stop"},"summary",
+//  "machineError" (or null),
 //  "exercise":[lines],"errors":[{"line","column","text"}],
 //  "results":[{"line","result" (pass, fail, running or stopped),"text","applications"}]}
 // Texts are UTF-8; each error's and result's text is its line of --test after "FILE:".
@@ -180,6 +182,7 @@ std::string TestPanel::viewJson() const {
     const bool noRules = !hasRules_ && !results_.empty();
     return dumped({{"changes", changes_},
                    {"busy", busy()},
+                   {"buttons", {{"run", !testBytes_.empty()}, {"stop", busy()}}},
                    {"summary", summaryText()},
                    {"machineError",
                     noRules ? json("error: " + text(LANGUAGE, MessageId::TRACE_TESTS_NO_RULES)) : json(nullptr)},

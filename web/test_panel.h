@@ -26,6 +26,7 @@ public:
     // its rules, so a machine with the same rules keeps the results.
     void setMachine(const std::string& bytes);
     // Every test again from the start; and the tests not yet done stopped where they are.
+    // Either is harmless where its button is off: without tests, or with none running.
     void rerun();
     void stop();
 

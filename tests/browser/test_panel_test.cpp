@@ -124,6 +124,7 @@ TEST(TestPanelTest, AFrameKeepsToItsBudgetWhileTheTestsBesideALongOneFinish) {
     EXPECT_TRUE(panel.busy());
     json view = viewOf(panel);
     EXPECT_EQ(view["busy"], true);
+    EXPECT_EQ(view["buttons"], json({{"run", true}, {"stop", true}}));
     EXPECT_EQ(view["results"][0]["result"], "running");
     const uint64_t made = view["results"][0]["applications"];
     EXPECT_GT(made, 0u);
@@ -151,6 +152,10 @@ TEST(TestPanelTest, AFrameKeepsToItsBudgetWhileTheTestsBesideALongOneFinish) {
     EXPECT_EQ(stopped.rfind("2: expected runs; stopped after ", 0), 0u) << stopped;
     EXPECT_NE(stopped.find(" of 1,000,000,000,000 rule applications"), std::string::npos) << stopped;
     EXPECT_EQ(view["summary"], "Stopped: 3 of 4 tests done, 2 passed.");
+    EXPECT_EQ(view["buttons"], json({{"run", true}, {"stop", false}}));
+    // Stop again: nothing to stop, nothing changes.
+    panel.stop();
+    EXPECT_EQ(viewOf(panel)["changes"], view["changes"]);
     // Run again: from the start.
     panel.rerun();
     view = viewOf(panel);
@@ -237,6 +242,7 @@ TEST(TestPanelTest, NoTestFileShowsNothing) {
     EXPECT_TRUE(view["errors"].empty());
     EXPECT_TRUE(view["exercise"].empty());
     EXPECT_EQ(view["summary"], "");
+    EXPECT_EQ(view["buttons"], json({{"run", false}, {"stop", false}}));
     // A file of nothing but its exercise's text holds no test, which is an error.
     EXPECT_EQ(settledPanel(fileText("flip_bits.txt"), "# Parity\n").view["errors"].size(), 1u);
 }
