@@ -3,7 +3,7 @@
 // however large a limit, while the tests beside a long one finish; stop and run again;
 // a machine with the same rules keeps the results and other rules run them again; the
 // composed machine of a test; a machine without a marker, a test file with errors, and
-// no test file at all.
+// no test file at all; the panel in Japanese.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,6 +234,38 @@ TEST(TestPanelTest, ATestFileWithErrorsListsThemAtTheirPlacesAndRunsNothing) {
     }
     EXPECT_EQ(view["summary"], "The test file has 2 errors; no test runs until they are mended.");
     EXPECT_EQ(settled.composed, "");
+}
+
+// A change of language words the results, the summary and the verdicts anew, and reads
+// a test file with errors again, without running a test again.
+TEST(TestPanelTest, SpeaksTheLanguageItIsGivenAndKeepsItsResults) {
+    TestPanel panel(stillClock);
+    panel.setMachine(fileText("exercises/binary_increment_answers/bob.txt"));
+    panel.setTests(fileText("exercises/binary_increment.tests"));
+    runToEnd(panel);
+    const json english = viewOf(panel);
+    panel.setLanguage(Language::JAPANESE);
+    EXPECT_FALSE(panel.busy());
+    const json japanese = viewOf(panel);
+    EXPECT_GT(japanese["changes"], english["changes"]);
+    EXPECT_EQ(japanese["summary"], "3/6 合格");
+    ASSERT_EQ(japanese["results"].size(), english["results"].size());
+    for (std::size_t i = 0; i < english["results"].size(); ++i) {
+        const json& result = japanese["results"][i];
+        EXPECT_EQ(result["result"], english["results"][i]["result"]);
+        EXPECT_EQ(result["verdict"], result["result"] == "pass" ? "合格" : "不合格");
+        EXPECT_EQ(english["results"][i]["verdict"], english["results"][i]["result"]);
+        if (result["result"] == "fail") {
+            EXPECT_NE(result["text"].get<std::string>().find("期待は"), std::string::npos);
+        }
+    }
+    const std::string tests = "q0,1 => sings\n";
+    panel.setTests(tests);
+    panel.setLanguage(Language::ENGLISH);
+    panel.setLanguage(Language::JAPANESE);
+    const TestFile file = parseTestFile(bytesOf(tests), Language::JAPANESE);
+    ASSERT_EQ(viewOf(panel)["errors"].size(), 1u);
+    EXPECT_EQ(viewOf(panel)["errors"][0]["text"], "1:9: " + file.errors[0].text);
 }
 
 TEST(TestPanelTest, NoTestFileShowsNothing) {
