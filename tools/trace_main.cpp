@@ -1,7 +1,6 @@
 // tapewright-trace: runs, tokenizes or checks a machine file from the command line,
 // prints its configuration trace, writes the browser page with it preloaded, or runs a
 // test file on machine files.
-#include <cstdio>
 #include <string>
 
 #include "machine/program_text.h"
@@ -35,7 +34,7 @@ int runMode(const TraceOptions& options, const platform::FileStart& file, const 
 int main(int argc, char** argv) {
     TraceOptions options;
     switch (parseOptions(argc, argv, options)) {
-        case Parsed::HELP: return printHelp();
+        case Parsed::HELP: return printHelp(options.language);
         case Parsed::VERSION: return printVersion();
         case Parsed::MISTAKE: return EXIT_USAGE;
         case Parsed::RUN: break;
@@ -44,29 +43,28 @@ int main(int argc, char** argv) {
     // Read as a load reads it: only a regular file, never waiting on a FIFO or a device.
     platform::FileStart file;
     if (!platform::readFileStart(options.path, LOAD_READ_LIMIT, file)) {
-        reportUnread(options.path, file);
+        reportUnread(options.path, file, options.language);
         return EXIT_USAGE;
     }
     // The output would take the machine's place.
     if (options.outPath != nullptr && platform::sameFile(options.path, options.outPath)) {
-        std::fprintf(stderr, "tapewright-trace: -o %s names FILE itself; the output would destroy it\n",
-                     options.outPath);
+        tell(options.language, MessageId::TRACE_OUTPUT_ONTO_FILE, {{"output", pathText(options.outPath)}});
         return EXIT_USAGE;
     }
     // The page before the output, so that a missing page leaves OUT as it was.
     std::string page;
     if (options.mode == Mode::HTML &&
-        !makeBrowserPage(findBrowserPage(options.pagePath), file.bytes, options.path, page)) {
+        !makeBrowserPage(findBrowserPage(options.pagePath), file.bytes, options.path, options.language, page)) {
         return EXIT_USAGE;
     }
     platform::Output output;
     int error = 0;
     if (options.outPath != nullptr && !output.open(options.outPath, error)) {
-        std::fprintf(stderr, "tapewright-trace: cannot write %s: %s\n", options.outPath,
-                     platform::errorText(error).c_str());
+        tell(options.language, MessageId::TRACE_OUTPUT_CANNOT_WRITE,
+             {{"path", pathText(options.outPath)}, {"reason", platform::errorText(error)}});
         return EXIT_USAGE;
     }
     LineOutput out(output);
     const int status = runMode(options, file, page, out);
-    return endOutput(output, out, options.outPath, status);
+    return endOutput(output, out, options.outPath, status, options.language);
 }

@@ -205,7 +205,6 @@ function showText(element, value) {
   if (plain) element.append(plain);
 }
 function setEnabled(id, enabled) { $(id).setAttribute('aria-disabled', enabled ? 'false' : 'true'); }
-const enabled = (id) => $(id).getAttribute('aria-disabled') !== 'true';
 
 // What the page shows: the core's view of the run, the editor and the note. It alone
 // writes the page.
@@ -704,8 +703,8 @@ function wireRun() {
   for (const name of ['start', 'stop', 'step', 'back']) $(name).addEventListener('click', () => send(name));
   $('prev-mstep').addEventListener('click', () => send('previous_machine_step'));
   $('next-mstep').addEventListener('click', () => send('next_machine_step'));
-  $('link').addEventListener('click', () => { if (enabled('link')) copyLink(); });
-  $('export').addEventListener('click', () => { if (enabled('export')) exportTrace(); });
+  $('link').addEventListener('click', () => { if (state.view.loaded) copyLink(); });
+  $('export').addEventListener('click', () => { if (state.view.loaded) exportTrace(); });
   $('timeline').addEventListener('input', () => send('seek', Number($('timeline').value)));
   for (const radio of document.querySelectorAll('input[name=speed]')) {
     radio.addEventListener('change', () => sendString('speed', radio.value));
