@@ -2,6 +2,7 @@
 // prints its configuration trace, writes the browser page with it preloaded, or runs a
 // test file on machine files.
 #include <string>
+#include <vector>
 
 #include "machine/program_text.h"
 #include "platform/output.h"
@@ -29,6 +30,16 @@ int runMode(const TraceOptions& options, const platform::FileStart& file, const 
     return EXIT_USAGE;
 }
 
+// The page of --html, with the test file of --tests when given.
+bool makePage(const TraceOptions& options, const platform::FileStart& file, std::string& page) {
+    TestFile tests;
+    std::vector<unsigned char> testBytes;
+    const bool withTests = options.pageTestsPath != nullptr;
+    if (withTests && !readTests(options.pageTestsPath, options.language, tests, testBytes)) return false;
+    return makeBrowserPage(findBrowserPage(options.pagePath), file.bytes, options.path,
+                           withTests ? &testBytes : nullptr, options.language, page);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,17 +57,21 @@ int main(int argc, char** argv) {
         reportUnread(options.path, file, options.language);
         return EXIT_USAGE;
     }
-    // The output would take the machine's place.
+    // The output would take the machine's place, or the tests'.
     if (options.outPath != nullptr && platform::sameFile(options.path, options.outPath)) {
         tell(options.language, MessageId::TRACE_OUTPUT_ONTO_FILE, {{"output", pathText(options.outPath)}});
         return EXIT_USAGE;
     }
-    // The page before the output, so that a missing page leaves OUT as it was.
-    std::string page;
-    if (options.mode == Mode::HTML &&
-        !makeBrowserPage(findBrowserPage(options.pagePath), file.bytes, options.path, options.language, page)) {
+    if (options.outPath != nullptr && options.pageTestsPath != nullptr &&
+        platform::sameFile(options.pageTestsPath, options.outPath)) {
+        tell(options.language, MessageId::TRACE_OUTPUT_ONTO_INPUT,
+             {{"output", pathText(options.outPath)}, {"input", pathText(options.pageTestsPath)}});
         return EXIT_USAGE;
     }
+    // The page before the output, so that a missing page or a test file with errors
+    // leaves OUT as it was.
+    std::string page;
+    if (options.mode == Mode::HTML && !makePage(options, file, page)) return EXIT_USAGE;
     platform::Output output;
     int error = 0;
     if (options.outPath != nullptr && !output.open(options.outPath, error)) {

@@ -50,6 +50,7 @@ struct FileOption {
 };
 const FileOption FILE_OPTIONS[] = {{"-o", &TraceOptions::outPath, "OUT"},
                                    {"--page", &TraceOptions::pagePath, "PAGE"},
+                                   {"--tests", &TraceOptions::pageTestsPath, "TESTS"},
                                    {"--csv", &TraceOptions::csvPath, "OUT"},
                                    {"--test", &TraceOptions::testsPath, "TESTS"}};
 // The other options that take the word after them.
@@ -146,6 +147,9 @@ bool modeFits(const TraceOptions& options, bool countGiven) {
         return refused(options, MessageId::TRACE_MISTAKE_UTF8_MODE);
     }
     if (mode != Mode::HTML && options.pagePath != nullptr) return refused(options, MessageId::TRACE_MISTAKE_PAGE_MODE);
+    if (mode != Mode::HTML && options.pageTestsPath != nullptr) {
+        return refused(options, MessageId::TRACE_MISTAKE_TESTS_MODE);
+    }
     if (mode == Mode::TEST && (countGiven || options.run.utf8)) {
         return refused(options, MessageId::TRACE_MISTAKE_TEST_MODE);
     }
