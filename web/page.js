@@ -141,10 +141,13 @@ function showMachineText() {
   state.editor.rejected = [];
   state.editor.typed = false;
   tellEditor();
+  checkEditor();
+  testMachine(state.machine.bytes);
+}
+function checkEditor() {
   const check = state.machine.check;
   if (check) checkMachine(check.bytes, [], check.size);
-  else checkMachine(state.machine.bytes);
-  testMachine(state.machine.bytes);
+  else checkMachine(state.machine.bytes, state.editor.rejected);
 }
 // The core compares the editor's bytes with the machine loaded: start and step load them.
 function tellEditor() {
@@ -892,10 +895,14 @@ function wireRun() {
   });
 }
 
-// The language the page asks the core for: the check's findings and the rules' notes.
+// The language the page asks the core for: the check's findings and the rules' notes,
+// which a change of it shows anew.
 function setLanguage(code) {
   state.language = code;
   withString(code, (at) => state.M._tw_language(state.page, at));
+  if (!state.view) return;
+  checkEditor();
+  runFrame(false);
 }
 
 // The page opens with a machine loaded: the page's own (tapewright-trace --html), else a

@@ -1,13 +1,15 @@
 // The browser page (build-web/tapewright.html) in headless Chromium, opened from file://:
 // its texts at every display against tapewright-trace, typing in code page 932, the
-// findings of the check, links, the preloaded page of --html, the buttons, keys and
-// speeds, the tape and rule views with breakpoints and machine steps, the export, the
-// Tests panel against tapewright-trace --test (its links, its storage across a reload,
-// the exercise page of --html --tests), and accessibility and small screens.
+// findings of the check underlined in the text, links, the preloaded page of --html, the
+// buttons, keys and speeds, the tape and rule views with breakpoints and rule
+// applications, the export, the Tests panel against tapewright-trace --test (its links,
+// its storage across a reload, the exercise page of --html --tests), what is kept across
+// reloads, long files, the examples, the print, and accessibility and small screens.
 //   node tests/browser/page_test.mjs --page build-web/tapewright.html --tool build/tools/tapewright-trace
 //        [--source REPO] [--screenshots DIR]
 // Chromium: $TAPEWRIGHT_CHROMIUM or /usr/bin/chromium. Every file it writes goes to a temp
-// folder, which is removed at the end; with --screenshots the two screenshots go to DIR.
+// folder, which is removed at the end; with --screenshots the two screenshots and the
+// print's PDF go to DIR.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
