@@ -3,8 +3,9 @@
 //        [--opens 5] [--displays 100000000] [--only tests]
 // (also run by scripts/bench.sh --page). Prints displays per second at UltraHigh, the
 // time from ArrowLeft to the new display drawn at display 1,000,000, the time to open
-// the page until its first display, the page's size, and the memory after a long run;
-// and of the Tests panel, rule applications a second of tests that run to their limit,
+// the page until its first display, the page's size, the memory after a long run, and
+// the time to open a 5 MB file and to handle a keystroke in the editor after it; and of
+// the Tests panel, rule applications a second of tests that run to their limit,
 // and typing into the editor while 20 tests of limit 10,000 run after each pause.
 // --only tests prints the Tests panel's figures alone.
 import fs from 'node:fs';
@@ -180,8 +181,39 @@ async function benchTyping(page) {
   console.log(`typing without tests: ${keysText(typing.without)}`);
 }
 
+// A 5 MB machine file opened in the editor: from the upload to its findings shown, then
+// each of 10 keystrokes' input handling (the check waits for typing to pause after each).
+async function typeAfterLongFile() {
+  const file = path.join(scratch, 'five_megabytes.tm');
+  fs.writeFileSync(file, Buffer.concat([Buffer.from('q0,1,R,q0//q0,'), Buffer.alloc(5 << 20, '1,')]));
+  const page = await open();
+  const began = Date.now();
+  await (await page.$('#open')).uploadFile(file);
+  await page.waitForFunction(() => document.title.startsWith('five_megabytes.tm') &&
+    document.querySelectorAll('#findings li').length > 0, { timeout: 600000 });
+  const opened = Date.now() - began;
+  const keys = await page.evaluate(async () => {
+    const editor = document.getElementById('source');
+    const times = [];
+    for (let i = 0; i < 10; i++) {
+      editor.value += '1';
+      const at = performance.now();
+      editor.dispatchEvent(new Event('input', { bubbles: true }));
+      times.push(performance.now() - at);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }
+    return times;
+  });
+  await page.close();
+  console.log(`a 5 MB file: opened to its findings in ${opened} ms; a keystroke after it: median ` +
+    `${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (10 keys, the input's handler)`);
+}
+
 try {
-  if (options.only !== 'tests') await benchDisplays();
+  if (options.only !== 'tests') {
+    await benchDisplays();
+    await typeAfterLongFile();
+  }
   await benchTests();
 } finally {
   await browser.close();

@@ -86,6 +86,65 @@ void Player::setBreakpoints(const std::vector<int32_t>& rules, const std::vector
     stateBreakpoints_ = states;
 }
 
+bool Player::pageButtons(const Run& run, ButtonStates* states) const {
+    if (!buttons(states)) return false;
+    if (run.ended()) states->start = states->step = false;
+    return true;
+}
+
+std::vector<RuleParts> rulePartsOf(const TokenList& list) {
+    std::vector<RuleParts> rules;
+    const int32_t marker = list.head != nullptr ? list.findMarker() : 0;
+    for (int32_t start = 1; marker != 0 && start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
+        RuleParts rule{start, {}};
+        for (int part = 0; part < 4; ++part) rule.parts[part] = list.findToken(start + 2 * part)->text;
+        rules.push_back(std::move(rule));
+    }
+    return rules;
+}
+
+namespace {
+
+bool sameParts(const RuleParts& a, const RuleParts& b) { return std::equal(a.parts, a.parts + 4, b.parts); }
+
+// Whether a rule of loaded names state, or loaded's tape starts in it.
+bool namesState(const Run& loaded, const std::vector<RuleParts>& rules, const std::string& state) {
+    for (const RuleParts& rule : rules) {
+        if (rule.parts[0] == state || rule.parts[3] == state) return true;
+    }
+    const TokenList& list = loaded.tokenList;
+    const int32_t marker = list.findMarker();
+    for (const TokenNode* node = marker != 0 ? list.findToken(marker)->next : list.tail; node != list.tail;
+         node = node->next) {
+        if (node->text[0] == 'q') return state == node->text;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Player::loadKeepingBreakpoints(const std::vector<RuleParts>& was, const Run& loaded) {
+    const std::vector<RuleParts> now = rulePartsOf(loaded.tokenList);
+    std::vector<int32_t> rules;
+    for (int32_t pos : ruleBreakpoints_) {
+        const auto old = std::find_if(was.begin(), was.end(), [pos](const RuleParts& r) { return r.pos == pos; });
+        if (old == was.end()) continue;
+        // Which of the rules with these parts it was, counted from the first; so is its
+        // place among loaded's rules with the same parts.
+        auto same = std::count_if(was.begin(), old, [&](const RuleParts& r) { return sameParts(r, *old); });
+        for (const RuleParts& rule : now) {
+            if (sameParts(rule, *old) && same-- == 0) rules.push_back(rule.pos);
+        }
+    }
+    std::vector<std::string> states;
+    for (const std::string& state : stateBreakpoints_) {
+        if (namesState(loaded, now, state)) states.push_back(state);
+    }
+    load();
+    ruleBreakpoints_ = std::move(rules);
+    stateBreakpoints_ = std::move(states);
+}
+
 bool Player::atRuleBreakpoint(int32_t rulePos) const {
     return std::find(ruleBreakpoints_.begin(), ruleBreakpoints_.end(), rulePos) != ruleBreakpoints_.end();
 }

@@ -5,14 +5,15 @@
 // the machine's bytes as a pointer and a length into the module's memory.
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "tools/machine_check.h"
+#include "i18n/catalog.h"
+#include "machine/program_text.h"
 #include "web/cp932_text.h"
 #include "web/page_texts.h"
 #include "web/session.h"
@@ -29,6 +30,14 @@ public:
 };
 
 std::string dumped(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// A count from the script (a display, a size): a number past what 64 bits hold is the
+// most they hold, and anything below 1 (NaN too) is 0.
+uint64_t countOf(double value) {
+    if (!(value >= 1)) return 0;
+    if (value >= 18446744073709551616.0) return UINT64_MAX;
+    return static_cast<uint64_t>(value);
+}
 
 // "9,17" as rule positions.
 std::vector<int32_t> positionsOf(const char* list) {
@@ -81,15 +90,35 @@ EMSCRIPTEN_KEEPALIVE void tw_load(Page* page, const char* bytes, int size) {
     page->session.load(std::string(bytes, static_cast<std::size_t>(size)));
 }
 
+// The bytes the editor holds, after every change; start and step load them while they
+// are not the machine loaded.
+EMSCRIPTEN_KEEPALIVE void tw_set_editor(Page* page, const char* bytes, int size) {
+    page->session.setEditor(std::string(bytes, static_cast<std::size_t>(size)));
+}
+
+// The most bytes of a file a load uses: the page reads no more of a file than these.
+EMSCRIPTEN_KEEPALIVE int tw_load_read_limit() { return static_cast<int>(LOAD_READ_LIMIT); }
+
+// A machine opened from the first size bytes of a file of fileSize bytes, as
+// {"bytes":[...],"note"} (see openedMachine; the note, in the page's language, is null
+// for the file's own bytes).
+EMSCRIPTEN_KEEPALIVE const char* tw_open(Page* page, const char* bytes, int size, double fileSize) {
+    const OpenedMachine opened = openedMachine(std::string(bytes, static_cast<std::size_t>(size)),
+                                               countOf(fileSize), page->session.language());
+    json bytesJson = json::array();
+    for (char b : opened.bytes) bytesJson.push_back(static_cast<unsigned char>(b));
+    page->answer = dumped({{"bytes", std::move(bytesJson)},
+                           {"note", opened.note.empty() ? json(nullptr) : json(opened.note)}});
+    return page->answer.c_str();
+}
+
 // The commands of the page's buttons, keys, speeds and timeline.
 EMSCRIPTEN_KEEPALIVE void tw_start(Page* page) { page->session.start(); }
 EMSCRIPTEN_KEEPALIVE void tw_stop(Page* page) { page->session.stop(); }
 EMSCRIPTEN_KEEPALIVE void tw_step(Page* page) { page->session.step(); }
 EMSCRIPTEN_KEEPALIVE void tw_back(Page* page) { page->session.back(); }
 EMSCRIPTEN_KEEPALIVE void tw_end(Page* page) { page->session.end(); }
-EMSCRIPTEN_KEEPALIVE void tw_seek(Page* page, double display) {
-    page->session.seek(static_cast<uint64_t>(display));
-}
+EMSCRIPTEN_KEEPALIVE void tw_seek(Page* page, double display) { page->session.seek(countOf(display)); }
 EMSCRIPTEN_KEEPALIVE void tw_next_machine_step(Page* page) { page->session.nextMachineStep(); }
 EMSCRIPTEN_KEEPALIVE void tw_previous_machine_step(Page* page) { page->session.previousMachineStep(); }
 
@@ -153,25 +182,10 @@ EMSCRIPTEN_KEEPALIVE const char* tw_text_end(Page* page) {
     return page->answer.c_str();
 }
 
-// The findings of the check for bytes in the page's language, as a JSON array of
-// {"line","column","error","text","from","to"}: from and to place the token the finding
-// names in the decoded text, in UTF-16 units (also when the finding points at a byte
-// inside or after it).
-EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int size) {
-    const std::vector<unsigned char> raw(bytes, bytes + size);
-    json findings = json::array();
-    for (const Finding& finding : findMistakes(raw, raw.size(), page->session.language(), cp932CharacterToUtf8)) {
-        const std::size_t start = std::min(raw.size(), finding.tokenOffset);
-        const std::size_t end = std::min(raw.size(), finding.tokenOffset + finding.length);
-        findings.push_back({{"line", finding.line},
-                            {"column", finding.column},
-                            {"error", finding.error},
-                            {"text", std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": " +
-                                         finding.text},
-                            {"from", cp932Utf16Length(bytes, start)},
-                            {"to", cp932Utf16Length(bytes, end)}});
-    }
-    page->answer = dumped(findings);
+// The findings of the check for the first size bytes of a file of fileSize bytes (see
+// WebSession::checkJson), in the page's language.
+EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int size, double fileSize) {
+    page->answer = page->session.checkJson(std::string(bytes, static_cast<std::size_t>(size)), countOf(fileSize));
     return page->answer.c_str();
 }
 

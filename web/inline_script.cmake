@@ -1,6 +1,7 @@
 # Makes the page's shell: web/page.html with the page's script (web/page.js) written into
-# its module script, so that the page stays one file that opens from disk.
-#   cmake -DTEMPLATE=page.html -DSCRIPT=page.js -DOUT=shell.html -P inline_script.cmake
+# its module script and the example machines (EXAMPLES, the .txt files of a folder) into
+# its examples menu, so that the page stays one file that opens from disk.
+#   cmake -DTEMPLATE=page.html -DSCRIPT=page.js -DEXAMPLES=examples -DOUT=shell.html -P inline_script.cmake
 file(READ ${TEMPLATE} page)
 file(READ ${SCRIPT} script)
 string(TOLOWER "${script}" lowered)
@@ -15,4 +16,22 @@ if(at EQUAL -1)
   message(FATAL_ERROR "${TEMPLATE} has no /*@TW_PAGE_SCRIPT@*/ for the script")
 endif()
 string(REPLACE "/*@TW_PAGE_SCRIPT@*/" "${script}" page "${page}")
+
+# [{"name":"flip_bits.txt","hex":"7130..."},...], by file name.
+file(GLOB examples RELATIVE ${EXAMPLES} ${EXAMPLES}/*.txt)
+list(SORT examples)
+set(entries "")
+foreach(name IN LISTS examples)
+  if(NOT name MATCHES "^[A-Za-z0-9_.-]+$")
+    message(FATAL_ERROR "${EXAMPLES}/${name}: an example's name is letters, digits, '_', '.' and '-'")
+  endif()
+  file(READ ${EXAMPLES}/${name} bytes HEX)
+  list(APPEND entries "{\"name\":\"${name}\",\"hex\":\"${bytes}\"}")
+endforeach()
+list(JOIN entries "," entries)
+string(FIND "${page}" "/*@TW_EXAMPLES@*/[]" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${TEMPLATE} has no /*@TW_EXAMPLES@*/[] for the examples")
+endif()
+string(REPLACE "/*@TW_EXAMPLES@*/[]" "[${entries}]" page "${page}")
 file(WRITE ${OUT} "${page}")

@@ -3,27 +3,33 @@
 // command), and draws the view the core answers. The run's texts, its pace, the
 // buttons' states, the counters and the notes all come from the core, and so does every
 // word of the page's own, from the core's catalog in the language chosen; the script
-// keeps only the editor's text, the link's format and what it drew last.
+// keeps only the editor's text (also across reloads, in the browser's storage), the
+// link's format and what it drew last.
 
 const $ = (id) => document.getElementById(id);
 const LIMIT_BYTES = 999;          // what a load reads: the byte counter is marked above it
 const ANNOUNCE_EVERY_MS = 1000;   // the live narration while a run goes on
 const CHECK_AFTER_MS = 120;       // the check of the editor's text waits for typing to pause
 const CONTROL_NAMES = { 9: 'TAB', 10: 'LF', 13: 'CR', 27: 'ESC', 127: 'DEL' };
+const LARGEST_DISPLAY = 2n ** 64n - 1n;  // a run counts its displays in 64 bits
+const DEFAULT_MACHINE = 'q0,0,1,q1/q0,1,0,q1/q1,0,R,q0/q1,1,R,q0//q0,0,1';
 
 // Everything the page holds: the module, the core's page object, the language and its
-// labels, the machine in the editor and the one loaded, the core's last view, the note
-// shown, and what was drawn.
+// labels, the machine in the editor (typed, or bytes opened, with what the check reads
+// of the file they came from), the core's last view, the notes shown, and what was
+// drawn. A note of the page's own is kept as the calls that say it, so that it speaks
+// the language chosen when it is drawn.
 const state = {
   M: null,
   page: 0,
   lang: 'en',
   labels: {},
-  machine: { bytes: new Uint8Array(0), name: '' },
-  loadedBytes: new Uint8Array(0),
+  machine: { bytes: new Uint8Array(0), name: '', typed: true, check: null },
   view: null,
-  editor: { value: '', rejected: [], typed: true, findings: [], findingsText: '', findingsRejected: [] },
-  note: { key: null, args: null, changes: -1 },  // the core's note, or the link's (key) until the core's changes
+  // cutNote: what a long file opened left out, { file: { bytes, size }, text }, or null.
+  editor: { value: '', rejected: [], typed: true, findings: [], findingsText: '', findingsRejected: [], cutNote: null },
+  note: { said: null, changes: -1 },  // the core's note, or the link's (said) until the core's changes
+  keptNote: null,  // the call that says a link's machine stands where the kept text was
   title: '',
   version: '',
   timer: 0,
@@ -92,6 +98,8 @@ function say(key, args = {}) {
   }
   return text(M._tw_text_end(page));
 }
+// Sentences of the page's own one after another, as the language writes them.
+const sentences = (texts) => texts.reduce((first, then) => say('page.sentences', { first, then }));
 // Fills the elements under root that carry keys: data-text their text, data-label their
 // accessible name.
 function fillLabels(root = document) {
@@ -103,7 +111,9 @@ function fillLabels(root = document) {
 function changeLanguage(code) {
   setLanguage(code);
   clearTimeout(state.checkTimer);
-  checkMachine(state.machine.bytes, state.editor.rejected);
+  const cut = state.editor.cutNote;
+  if (cut) cut.text = opened(cut.file.bytes, cut.file.size).note;
+  checkEditor();
   testsFrame();
 }
 // The switch: the language is kept, goes into a link already in the address bar, and the
@@ -155,22 +165,28 @@ function encodeText(value) {
 // The editor: what code page 932 cannot hold is marked in its text.
 const encodeEditor = () => encodeText($('source').value);
 // The findings place their tokens in the bytes decoded, and in the characters of the
-// editor that the bytes left out (none for bytes opened from a file).
-function checkMachine(bytes, rejected = []) {
+// editor that the bytes left out (none for bytes opened from a file). Bytes opened are
+// checked as the file they came from (its first bytes and its size), as the tool does.
+function checkMachine(bytes, rejected = [], size = bytes.length) {
   state.editor.findingsText = decode(bytes);
   state.editor.findingsRejected = rejected;
-  state.editor.findings = withBytes(bytes, (at, size) => json(state.M._tw_check(state.page, at, size)));
+  state.editor.findings = withBytes(bytes, (at, n) => json(state.M._tw_check(state.page, at, n, size)));
   render(state.view);
 }
 function editorChanged() {
   const { bytes, rejected, value } = encodeEditor();
-  state.machine.bytes = bytes;
+  state.machine = { bytes, name: state.machine.name, typed: true, check: null };
   state.editor.value = value;
   state.editor.rejected = rejected;
   state.editor.typed = true;
+  // The underlines belong to the text checked; the new text's come with its check.
+  state.editor.findings = [];
+  tellEditor();
+  keepEditor();
   clearTimeout(state.checkTimer);
   state.checkTimer = setTimeout(() => { checkMachine(bytes, rejected); testMachine(bytes); }, CHECK_AFTER_MS);
-  render(state.view);
+  // The core's view says whether the text is the machine loaded.
+  runFrame(false);
 }
 function showMachineText() {
   // A check still pending for the text typed before would show that text's findings.
@@ -178,8 +194,28 @@ function showMachineText() {
   state.editor.value = decode(state.machine.bytes);
   state.editor.rejected = [];
   state.editor.typed = false;
-  checkMachine(state.machine.bytes);
+  tellEditor();
+  checkEditor();
   testMachine(state.machine.bytes);
+}
+function checkEditor() {
+  const check = state.machine.check;
+  if (check) checkMachine(check.bytes, [], check.size);
+  else checkMachine(state.machine.bytes, state.editor.rejected);
+}
+// The core compares the editor's bytes with the machine loaded: start and step load them.
+function tellEditor() {
+  withBytes(state.machine.bytes, (at, size) => state.M._tw_set_editor(state.page, at, size));
+}
+// Bytes opened (a file, a link, an example, the page's own machine): a file of more
+// than 999 bytes as a load reads it, with the core's note of what is left out.
+const opened = (raw, size) => withBytes(raw, (at, n) => json(state.M._tw_open(state.page, at, n, size)));
+function openMachine(raw, size, name) {
+  const { bytes, note } = opened(raw, size);
+  state.machine = { bytes: Uint8Array.from(bytes), name, typed: false, check: { bytes: raw, size } };
+  state.editor.cutNote = note === null ? null : { file: { bytes: raw, size }, text: note };
+  if (name) state.title = name + ' - tapewright';
+  showMachineText();
 }
 // Places in the decoded bytes as places in the editor: a CR LF pair of a file stands
 // there as one LF, and the characters the machine left out stand there too.
@@ -199,19 +235,30 @@ function selectFinding(item) {
                            editorIndex(Number(item.dataset.to), rejected, value));
 }
 
-// Loading, as the window's open does: display 0 shows the load.
+// Loading, as the window's open does: display 0 shows the load. A load the user asks
+// for (load, Ctrl+Enter, open, a drop, an example) hands the keys to start.
 function load() {
-  state.loadedBytes = state.machine.bytes.slice();
   withBytes(state.machine.bytes, (at, size) => state.M._tw_load(state.page, at, size));
   runFrame(true);
 }
+function userLoad() {
+  load();
+  $('start').focus();
+}
+// Only what a load can use is read of a file, however large.
 function openFile(file) {
-  file.arrayBuffer().then((buffer) => {
-    state.machine = { bytes: new Uint8Array(buffer), name: file.name };
-    state.title = file.name + ' - tapewright';
-    showMachineText();
-    load();
+  file.slice(0, state.M._tw_load_read_limit()).arrayBuffer().then((buffer) => {
+    openMachine(new Uint8Array(buffer), file.size, file.name);
+    keepEditor();
+    userLoad();
   });
+}
+// The file saved as UTF-8, as its text in code page 932: what code page 932 cannot
+// hold is marked as typed text's is (a byte order mark goes, as a save as Shift_JIS drops it).
+function convertFromUtf8() {
+  $('source').value = new TextDecoder('utf-8').decode(state.machine.bytes);
+  editorChanged();
+  $('source').focus();
 }
 
 // Control characters, which no font need have pictures for, show as small badges.
@@ -252,6 +299,7 @@ function render(view, announce = false) {
   }
   renderRuleMarks(view);
   renderNote(view);
+  renderEdited(view);
   renderTests(state.tests.view);
   const now = performance.now();
   if (announce || !view.running || now - state.lastAnnounce >= ANNOUNCE_EVERY_MS) {
@@ -296,10 +344,14 @@ function renderControls(view) {
   setEnabled('link', view.loaded);
   setEnabled('export', view.loaded);
 }
+// An edited text that is not the machine loaded is said beside the run.
+function renderEdited(view) {
+  $('edited').hidden = !view.edited;
+}
 function renderNote(view) {
-  if (view.noteChanges !== state.note.changes) state.note = { key: null, args: null, changes: view.noteChanges };
+  if (view.noteChanges !== state.note.changes) state.note = { said: null, changes: view.noteChanges };
   const note = $('note');
-  const said = state.note.key ? say(state.note.key, state.note.args) : view.note;
+  const said = state.note.said ? sentences(state.note.said.map((sayer) => sayer())) : view.note;
   if (said === null) {
     note.hidden = true;
   } else {
@@ -309,7 +361,8 @@ function renderNote(view) {
 }
 
 // The editor's text when it was not typed, its byte counter, the marks and the note of
-// what code page 932 cannot hold, and the findings of the check.
+// what code page 932 cannot hold, the underlines and the list of the check's findings,
+// the note of what a long file left out, and the text as it prints.
 function renderEditor() {
   const { value, rejected, findings } = state.editor;
   if (!state.editor.typed) {
@@ -323,29 +376,50 @@ function renderEditor() {
     counter.textContent = say('page.editor.bytes', { size });
     counter.classList.toggle('over', size > LIMIT_BYTES);
   }
-  const marksKey = JSON.stringify([value, rejected, state.lang]);
+  // A finding of what the editor does not hold (the rest of a long file) stands at its end.
+  const place = (index) => Math.min(value.length, editorIndex(index, state.editor.findingsRejected, value));
+  const underlines = findings.map((finding) => ({ from: place(finding.from), to: place(finding.to), error: finding.error }));
+  const marksKey = JSON.stringify([value, rejected, underlines, state.lang]);
   if (marksKey !== state.drawn.marks) {
     state.drawn.marks = marksKey;
-    renderMarks(value, rejected);
+    renderMarks(value, rejected, underlines);
+    showText($('print-source'), value);
   }
   if (findings !== state.drawn.findings) {
     state.drawn.findings = findings;
     renderFindings(findings);
   }
+  $('cut-note').hidden = state.editor.cutNote === null;
+  $('cut-note').textContent = state.editor.cutNote?.text ?? '';
+  renderKeptNote();
 }
-function renderMarks(value, rejected) {
+// Behind the text: a mark on each character code page 932 cannot hold, and an underline
+// under the token of each finding (a caret where a finding names no character).
+function renderMarks(value, rejected, underlines) {
   const marks = $('source-marks');
   marks.textContent = '';
-  let from = 0;
-  for (const at of rejected) {
-    const width = value.codePointAt(at) > 0xffff ? 2 : 1;
-    marks.append(value.slice(from, at));
-    const mark = document.createElement('mark');
-    mark.textContent = value.slice(at, at + width);
-    marks.append(mark);
-    from = at + width;
-  }
-  marks.append(value.slice(from) + '\n');
+  const widthAt = (at) => (value.codePointAt(at) > 0xffff ? 2 : 1);
+  const rejectedAt = new Set(rejected);
+  const cuts = new Set([0, value.length]);
+  for (const at of rejected) cuts.add(at).add(at + widthAt(at));
+  for (const { from, to } of underlines) cuts.add(from).add(to);
+  const points = [...cuts].sort((a, b) => a - b);
+  points.forEach((from, i) => {
+    for (const line of underlines.filter((u) => u.from === from && u.to === from)) marks.append(findingMark('', line.error, true));
+    const to = points[i + 1];
+    if (to === undefined) return;
+    const under = underlines.filter((u) => u.from <= from && to <= u.to && u.from < u.to);
+    const piece = value.slice(from, to);
+    if (rejectedAt.has(from)) {
+      const mark = document.createElement('mark');
+      mark.textContent = piece;
+      if (under.length) mark.classList.add('in-finding');
+      marks.append(mark);
+    } else {
+      marks.append(under.length ? findingMark(piece, under.some((u) => u.error), false) : piece);
+    }
+  });
+  marks.append('\n');
   const note = $('rejected');
   if (rejected.length === 0) {
     note.hidden = true;
@@ -354,36 +428,53 @@ function renderMarks(value, rejected) {
     note.hidden = false;
   }
 }
+function findingMark(text, error, caret) {
+  const mark = document.createElement('span');
+  mark.className = 'finding' + (error ? ' error' : '') + (caret ? ' caret' : '');
+  mark.textContent = text;
+  return mark;
+}
 function renderFindings(findings) {
   const list = $('findings');
   list.textContent = '';
   for (const finding of findings) {
     const item = document.createElement('li');
-    item.textContent = finding.text;
+    const words = document.createElement('span');
+    words.className = 'text';
+    words.textContent = finding.text;
+    item.append(words);
     item.className = finding.error ? 'error' : 'warning';
     item.tabIndex = 0;
     item.dataset.from = finding.from;
     item.dataset.to = finding.to;
+    if (finding.savedAsUtf8) {
+      const convert = document.createElement('button');
+      convert.type = 'button';
+      convert.className = 'convert';
+      convert.textContent = label('page.findings.convert');
+      item.append(' ', convert);
+    }
     list.append(item);
   }
   $('no-findings').hidden = findings.length !== 0;
 }
 
-// The tape as cells, the head under the cell being read and the state above it.
+// The tape as cells, the head under the cell being read and the state above it; a head
+// off the tape stands on a marked empty cell of its own past the end or before the start.
 function renderTape(tape) {
   const box = $('tape');
   const key = JSON.stringify([tape.cells, tape.head, tape.state, tape.statePos, state.lang]);
   if (key !== state.drawn.tape) {
     state.drawn.tape = key;
     box.textContent = '';
-    tape.cells.forEach((cell, index) => box.append(tapeCell(cell, index === tape.head ? tape.state : null)));
+    tape.cells.forEach((cell, index) => box.append(tapeCell(cell, index === tape.head ? tape.state : null, tape.off)));
     const head = box.querySelector('.head');
     if (head) head.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   }
   const stateButton = box.querySelector('.state');
   if (stateButton) stateButton.setAttribute('aria-pressed', tape.stateBreak ? 'true' : 'false');
 }
-function tapeCell(cell, headState) {
+function tapeCell(cell, headState, off) {
   const item = document.createElement('div');
   item.className = 'cell';
   item.setAttribute('role', 'listitem');
@@ -391,18 +482,33 @@ function tapeCell(cell, headState) {
   symbol.setAttribute('lang', 'ja');
   showText(symbol, cell.text);
   item.append(symbol);
+  if (cell.off) {
+    item.classList.add('off');
+    const where = document.createElement('span');
+    where.className = 'sr-only';
+    where.textContent = off > 0 ? label('page.tape.past_end') : label('page.tape.before_start');
+    item.append(where);
+  }
   if (headState !== null) {
     item.classList.add('head');
     item.setAttribute('aria-current', 'true');
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.className = 'state';
-    showText(button, headState);
-    button.setAttribute('aria-label', say('page.tape.state_breakpoint', { state: headState }));
-    button.addEventListener('click', () => sendString('toggle_state', headState));
-    item.append(button);
+    item.append(stateButton('state', headState, say('page.tape.state_breakpoint', { state: headState })));
   }
   return item;
+}
+// A state's breakpoint: a press pauses the run where the machine enters the state.
+function stateButton(className, name, label) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = className;
+  button.dataset.state = name;
+  showText(button, name);
+  button.setAttribute('aria-label', label);
+  button.addEventListener('click', (event) => {
+    event.stopPropagation();
+    sendString('toggle_state', name);
+  });
+  return button;
 }
 
 // The rules as a table; the rule being tried and the rule applied last are marked.
@@ -424,7 +530,11 @@ function renderRules(rules) {
     for (const part of ['state', 'symbol', 'action', 'next']) {
       const cell = document.createElement('td');
       cell.setAttribute('lang', 'ja');
-      showText(cell, rule[part]);
+      if (part === 'state' || part === 'next') {
+        cell.append(stateButton('state-bp', rule[part], say('page.rules.state_breakpoint', { state: rule[part] })));
+      } else {
+        showText(cell, rule[part]);
+      }
       row.append(cell);
     }
     const note = document.createElement('td');
@@ -442,6 +552,9 @@ function renderRuleMarks(view) {
     if (pos === view.applied && view.applied !== 0) row.setAttribute('aria-current', 'true');
     else row.removeAttribute('aria-current');
     row.querySelector('.bp').setAttribute('aria-pressed', view.breakpoints.rules.includes(pos) ? 'true' : 'false');
+    for (const button of row.querySelectorAll('.state-bp')) {
+      button.setAttribute('aria-pressed', view.breakpoints.states.includes(button.dataset.state) ? 'true' : 'false');
+    }
   }
 }
 
@@ -499,8 +612,10 @@ function loadTest(index) {
   withBytes(state.machine.bytes, (at, size) => state.M._tw_tests_machine(state.page, at, size));
   const bytes = answerBytes(state.M._tw_tests_composed(state.page, index));
   if (bytes.length === 0) return;
-  state.machine = { bytes, name: state.machine.name };
+  state.machine = { bytes, name: state.machine.name, typed: false, check: null };
+  state.editor.cutNote = null;
   showMachineText();
+  keepEditor();
   load();
 }
 // At the start: the tests kept from before, else an exercise page's own; a link's come
@@ -512,8 +627,8 @@ function startTests() {
   if (keptTests !== null) setTestsText(keptTests);
   else if (TW_PRELOAD && TW_PRELOAD.tests) setTests(fromBase64Url(TW_PRELOAD.tests));
 }
-// A link's tests, read as far as they can be; returns a note (its key and arguments) when
-// not all of them could.
+// A link's tests, read as far as they can be; returns a note (the call that says it)
+// when not all of them could.
 function openLinkTests(params) {
   const restored = state.tests.restored;
   state.tests.restored = false;
@@ -525,8 +640,9 @@ function openLinkTests(params) {
   setTests(fromBase64Url(whole));
   if (whole.length === value.length) return null;
   const size = state.tests.bytes.length;
-  return readable.length < value.length ? { key: 'page.link.tests_bad_character', args: { at: readable.length + 1, size } }
-    : { key: 'page.link.tests_bad_end', args: { size } };
+  const at = readable.length + 1;
+  return readable.length < value.length ? () => say('page.link.tests_bad_character', { at, size })
+    : () => say('page.link.tests_bad_end', { size });
 }
 
 // The panel's view: the exercise's text, the results and errors as --test words them.
@@ -599,8 +715,11 @@ function toBase64Url(bytes) {
   for (const b of bytes) binary += String.fromCharCode(b);
   return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
+// The bytes of a base64url text (padding allowed), or null when it is none.
 function fromBase64Url(value) {
-  const binary = atob(value.replace(/-/g, '+').replace(/_/g, '/'));
+  const bare = value.replace(/=+$/, '');
+  if (!/^[A-Za-z0-9_-]*$/.test(bare) || bare.length % 4 === 1) return null;
+  const binary = atob(bare.replace(/-/g, '+').replace(/_/g, '/'));
   return Uint8Array.from(binary, (c) => c.charCodeAt(0));
 }
 function breakpointParam() {
@@ -612,24 +731,24 @@ function breakpointParam() {
 function currentLink() {
   // The machine in the editor; the display shown only when that is the machine loaded.
   const { bytes } = state.machine;
-  const same = bytes.length === state.loadedBytes.length && bytes.every((b, i) => b === state.loadedBytes[i]);
-  let hash = '#m=' + toBase64Url(bytes) + (same ? '&d=' + state.view.display : '');
+  let hash = '#m=' + toBase64Url(bytes) + (state.view.edited ? '' : '&d=' + state.view.display);
   const b = breakpointParam();
   if (b) hash += '&b=' + b;
   if (state.tests.bytes.length) hash += '&t=' + toBase64Url(state.tests.bytes);
   return location.href.split('#')[0] + hash + '&l=' + state.lang;
 }
-function showLinkNote(key, args) {
-  state.note.key = key;
-  state.note.args = args;
+// The link's notes, each a call that says it.
+function showLinkNote(...said) {
+  state.note.said = said;
   render(state.view);
 }
 function copyLink() {
   const link = currentLink();
   history.replaceState(null, '', link);
-  const done = () => (link.includes('&d=') ? showLinkNote('page.link.copied_display', { display: state.view.display })
-    : showLinkNote('page.link.copied_machine', {}));
-  const addressBar = () => showLinkNote('page.link.in_address_bar', { link });
+  const { display } = state.view;
+  const done = () => showLinkNote(link.includes('&d=') ? () => say('page.link.copied_display', { display })
+    : () => label('page.link.copied_machine'));
+  const addressBar = () => showLinkNote(() => say('page.link.in_address_bar', { link }));
   if (navigator.clipboard && navigator.clipboard.writeText) {
     navigator.clipboard.writeText(link).then(done, addressBar);
   } else {
@@ -642,33 +761,73 @@ function openLinkLanguage(params) {
   const code = chooseLanguage();
   if (code !== state.lang) changeLanguage(code);
 }
-function openLink() {
-  const params = new URLSearchParams(location.hash.slice(1));
-  openLinkLanguage(params);
-  const testsNote = openLinkTests(params);
-  if (!params.has('m')) {
-    if (testsNote) showLinkNote(testsNote.key, testsNote.args);
-    else if (params.has('l')) runFrame(true);
-    return false;
+// What a link holds, each part read on its own: the machine (null when the link has
+// none, or one that is no base64url), the display, the breakpoints, and a note for
+// each part that could not be read; its tests are read when it is opened.
+function readLink(hash) {
+  const params = new URLSearchParams(hash.replace(/^#/, ''));
+  const link = { params, hasMachine: params.has('m'), machine: null, display: null, rules: [], states: [], problems: [] };
+  if (link.hasMachine) {
+    link.machine = fromBase64Url(params.get('m'));
+    if (!link.machine) link.problems.push(() => label('page.link.machine_unread'));
   }
-  state.machine = { bytes: fromBase64Url(params.get('m')), name: '' };
-  showMachineText();
+  // Without a machine the display and the breakpoints have nothing to name.
+  if (!link.machine) return link;
+  if (params.has('d')) {
+    const d = params.get('d');
+    if (!/^[0-9]+$/.test(d)) {
+      link.problems.push(() => say('page.link.display_unread', { d }));
+    } else if (BigInt(d) > LARGEST_DISPLAY) {
+      link.problems.push(() => say('page.link.display_huge', { d }));
+      link.display = Number(LARGEST_DISPLAY);
+    } else {
+      link.display = Number(d);
+    }
+  }
+  const unread = [];
+  for (const item of (params.get('b') || '').split('.').filter(Boolean)) {
+    const name = item[0] === 's' ? fromBase64Url(item.slice(1)) : null;
+    if (/^r[0-9]{1,9}$/.test(item)) link.rules.push(Number(item.slice(1)));
+    else if (name && name.length > 0 && utf8Text(name) !== null) link.states.push(utf8Text(name));
+    else unread.push(item);
+  }
+  if (unread.length) link.problems.push(() => say('page.link.breakpoints_unread', { items: unread.join(', ') }));
+  return link;
+}
+function utf8Text(bytes) {
+  try { return new TextDecoder('utf-8', { fatal: true }).decode(bytes); } catch { return null; }
+}
+// Opens a link's tests, and its machine with its breakpoints at its display; a machine
+// that cannot be read changes nothing.
+function openLink(link) {
+  const testsNote = openLinkTests(link.params);
+  if (testsNote) link.problems.push(testsNote);
+  if (!link.machine) return;
+  openMachine(link.machine, link.machine.length, '');
   load();
-  const rules = [];
-  const states = [];
-  for (const item of (params.get('b') || '').split('.')) {
-    if (item[0] === 'r') rules.push(Number(item.slice(1)));
-    if (item[0] === 's') states.push(new TextDecoder().decode(fromBase64Url(item.slice(1))));
-  }
-  withString(rules.join(','), (rulesAt) =>
-    withString(states.join('\n'), (statesAt) => state.M._tw_set_breakpoints(state.page, rulesAt, statesAt)));
-  if (params.has('d')) state.M._tw_seek(state.page, Number(params.get('d')));
+  withString(link.rules.join(','), (rulesAt) =>
+    withString(link.states.join('\n'), (statesAt) => state.M._tw_set_breakpoints(state.page, rulesAt, statesAt)));
+  if (link.display !== null) state.M._tw_seek(state.page, link.display);
+}
+// What could not be read of a link goes into the note, after the frame of the load.
+function tellLink(link) {
   runFrame(true);
-  if (testsNote) showLinkNote(testsNote.key, testsNote.args);
-  return true;
+  if (link.problems.length) showLinkNote(...link.problems);
+}
+// A link pasted into the address bar of the open page; one with neither a machine nor
+// tests is no link, though its language is the page's.
+function linkChanged() {
+  const link = readLink(location.hash);
+  openLinkLanguage(link.params);
+  if (!link.hasMachine && !link.params.has('t')) {
+    runFrame(true);
+    return;
+  }
+  openLink(link);
+  tellLink(link);
 }
 
-// Export: the configuration trace, one line per machine step.
+// Export: the configuration trace, one line per rule application.
 function exportTrace() {
   const trace = text(state.M._tw_configurations(state.page));
   const blob = new Blob([trace], { type: 'text/plain;charset=utf-8' });
@@ -681,17 +840,100 @@ function exportTrace() {
   setTimeout(() => URL.revokeObjectURL(anchor.href), 1000);
 }
 
+// The editor's text is kept as typed, or as the bytes of what was opened (which may
+// hold bytes no typed text can), with the file's name.
+function keepEditor() {
+  const { bytes, name, typed } = state.machine;
+  keep('source', JSON.stringify(typed ? { text: state.editor.value, name } : { bytes: toBase64Url(bytes), name }));
+  state.keptNote = null;
+}
+function keptEditor() {
+  try {
+    const value = JSON.parse(kept('source'));
+    if (typeof value.text === 'string') return value;
+    if (typeof value.bytes === 'string' && fromBase64Url(value.bytes)) return value;
+  } catch {
+    // Nothing kept, or nothing this page wrote.
+  }
+  return null;
+}
+// Puts a kept text (or the page's first machine) into the editor, without keeping it anew.
+function showKept(value) {
+  state.title = value.name ? value.name + ' - tapewright' : '';
+  if (typeof value.bytes === 'string') {
+    const bytes = fromBase64Url(value.bytes);
+    openMachine(bytes, bytes.length, value.name || '');
+    return;
+  }
+  $('source').value = value.text;
+  const { bytes, rejected, value: shown } = encodeEditor();
+  state.machine = { bytes, name: value.name || '', typed: true, check: null };
+  state.editor = { ...state.editor, value: shown, rejected, typed: true, cutNote: null };
+  tellEditor();
+  checkMachine(bytes, rejected);
+}
+// A link's machine, or a page's own, stands in the editor where a different kept text
+// was: the note (what, the call that says it) says so and brings the kept text back (and
+// the address bar loses the link).
+function noteKeptText(what) {
+  const value = keptEditor();
+  if (!value) return;
+  const same = typeof value.text === 'string' ? value.text === state.editor.value
+    : toBase64Url(state.machine.bytes) === value.bytes;
+  if (!same) state.keptNote = what;
+}
+function restoreKept() {
+  const value = keptEditor();
+  if (!value) return;
+  history.replaceState(null, '', location.pathname + location.search);
+  state.keptNote = null;
+  showKept(value);
+  userLoad();
+}
+function renderKeptNote() {
+  $('kept-note').hidden = state.keptNote === null;
+  $('kept-text').textContent = state.keptNote ? state.keptNote() : '';
+}
+
+// The examples, built into the page: a press opens one as a file.
+function wireExamples() {
+  const list = $('example-list');
+  for (const { name, hex } of TW_EXAMPLES) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    // A file's name, written as it is in any language.
+    button.translate = false;
+    button.textContent = name;
+    button.addEventListener('click', () => {
+      const bytes = Uint8Array.from(hex.match(/../g) ?? [], (pair) => parseInt(pair, 16));
+      $('examples').open = false;
+      openMachine(bytes, bytes.length, name);
+      keepEditor();
+      userLoad();
+    });
+    const item = document.createElement('li');
+    item.append(button);
+    list.append(item);
+  }
+}
+
 function wireEditor() {
-  $('load').addEventListener('click', load);
+  $('load').addEventListener('click', userLoad);
   $('source').addEventListener('input', editorChanged);
   $('source').addEventListener('scroll', () => { $('source-marks').scrollTop = $('source').scrollTop; });
   $('source').addEventListener('keydown', (event) => {
-    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) { event.preventDefault(); load(); }
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) { event.preventDefault(); userLoad(); }
   });
   $('open').addEventListener('change', () => { if ($('open').files[0]) openFile($('open').files[0]); });
-  $('findings').addEventListener('click', (event) => { const item = event.target.closest('li'); if (item) selectFinding(item); });
+  $('restore-kept').addEventListener('click', restoreKept);
+  $('findings').addEventListener('click', (event) => {
+    if (event.target.closest('.convert')) { convertFromUtf8(); return; }
+    const item = event.target.closest('li');
+    if (item) selectFinding(item);
+  });
   $('findings').addEventListener('keydown', (event) => {
     const item = event.target.closest('li');
+    if (event.target.closest('.convert')) return;
     if (item && (event.key === 'Enter' || event.key === ' ')) { event.preventDefault(); selectFinding(item); }
   });
   document.addEventListener('dragover', (event) => event.preventDefault());
@@ -727,7 +969,9 @@ function wireRun() {
     const target = event.target;
     if (target.closest('textarea, input[type=range], input[type=file], select')) return;
     if (event.ctrlKey || event.altKey || event.metaKey) return;
-    if (event.key === ' ' && target.closest('button, input, li')) return;
+    if (event.key === ' ' && target.closest('button, input, li, summary')) return;
+    // In the speed group the arrow keys choose the speed, as in any group of radio buttons.
+    if (event.key.startsWith('Arrow') && target.matches('input[type=radio]')) return;
     const keys = {
       ' ': () => send(state.view.running ? 'stop' : 'start'),
       ArrowRight: () => send('step'),
@@ -739,28 +983,35 @@ function wireRun() {
   });
 }
 
+// The page opens with a machine loaded: the page's own (tapewright-trace --html), else a
+// link's, else the text kept from the last visit, else a first example. A link's or the
+// page's own machine wins over the kept text, which the note can bring back.
 function startPage() {
   state.M = Module;
   state.page = state.M._tw_page_new();
   state.version = text(state.M._tw_version());
   setLanguage(chooseLanguage());
   wireEditor();
+  wireExamples();
   wireRun();
   wireTests();
   runFrame(false);
   startTests();
+  const link = readLink(location.hash);
   if (TW_PRELOAD) {
-    state.machine = { bytes: fromBase64Url(TW_PRELOAD.bytes), name: TW_PRELOAD.name };
-    showMachineText();
+    showKept({ bytes: TW_PRELOAD.bytes, name: TW_PRELOAD.name });
     load();
-    if (location.hash) openLink();
-  } else if (!openLink()) {
-    state.editor.value = 'q0,0,1,q1/q0,1,0,q1/q1,0,R,q0/q1,1,R,q0//q0,0,1';
-    state.editor.typed = false;
-    render(state.view);
-    editorChanged();
   }
-  window.addEventListener('hashchange', openLink);
+  openLink(link);
+  if (!link.machine && !TW_PRELOAD) {
+    showKept(keptEditor() ?? { text: DEFAULT_MACHINE });
+    load();
+  }
+  if (link.machine) noteKeptText(() => label('page.kept.link'));
+  else if (TW_PRELOAD) noteKeptText(() => label('page.kept.page'));
+  tellLink(link);
+  window.addEventListener('hashchange', linkChanged);
+  render(state.view);
   document.documentElement.dataset.ready = 'true';
 }
 

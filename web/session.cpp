@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "interpreter/narration.h"
+#include "machine/cp932.h"
+#include "machine/program_text.h"
 #include "interpreter/shown_texts.h"
 #include "tools/configurations.h"
 #include "tools/machine_check.h"
@@ -39,8 +41,21 @@ std::string decoded(const char* cp932) { return cp932ToUtf8(cp932, std::strlen(c
 
 std::string dumped(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// Where the head stands off the tape: past its end once a move right has taken the state
+// token to the last token (no cell is left to read), before its start at the halt of a
+// move left from the first cell (the halt is shown at the state token, and the run
+// kept the action "L"). 1, -1, or 0 while it reads a cell.
+int offTape(const Run& run, int32_t state) {
+    if (state == 0) return 0;
+    if (state + 2 > run.tokenList.tokenCount) return 1;
+    const DisplayView& shown = run.lastDisplay();
+    const bool leftAtStart = shown.halted && shown.pos == state && std::strcmp(run.valueText, "L") == 0;
+    return leftAtStart ? -1 : 0;
+}
+
 // The tape as cells: the tokens after the marker that are neither "," nor the state
-// token, the head under the cell after the state token.
+// token, the head under the cell after the state token, or under a cell of its own
+// ("off") where it stands off the tape.
 json tapeOf(const Run& run, const Player& player) {
     const TokenList& list = run.tokenList;
     const int32_t marker = run.markPos != 0 ? run.markPos : list.findMarker();
@@ -54,9 +69,19 @@ json tapeOf(const Run& run, const Player& player) {
             cells.push_back({{"pos", node->pos}, {"text", decoded(node->text)}});
         }
     }
+    const int off = offTape(run, state);
+    const json offCell = {{"pos", 0}, {"text", ""}, {"off", true}};
+    if (off > 0) {
+        head = static_cast<int32_t>(cells.size());
+        cells.push_back(offCell);
+    } else if (off < 0) {
+        head = 0;
+        cells.insert(cells.begin(), offCell);
+    }
     const TokenNode* stateNode = state != 0 ? list.findToken(state) : nullptr;
     return {{"cells", std::move(cells)},
             {"head", head},
+            {"off", off},
             {"state", stateNode != nullptr ? decoded(stateNode->text) : std::string()},
             {"statePos", state},
             {"stateBreak", stateNode != nullptr && player.atStateBreakpoint(stateNode->text)}};
@@ -98,18 +123,16 @@ void addTexts(json& view, const Run& run) {
 // [{"pos","state","symbol","action","next","notes":[...]}]: the rules by stride from
 // the first token below the marker, each with what the check says of its tokens.
 json rulesOf(const Run& run, const std::string& bytes, Language language) {
-    const TokenList& list = run.tokenList;
-    const int32_t marker = list.findMarker();
     const std::vector<unsigned char> raw(bytes.begin(), bytes.end());
     const std::vector<Finding> findings = findMistakes(raw, raw.size(), language, cp932CharacterToUtf8);
     json rules = json::array();
-    for (int32_t start = 1; marker != 0 && start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
-        json rule = {{"pos", start}};
+    for (const RuleParts& parts : rulePartsOf(run.tokenList)) {
+        json rule = {{"pos", parts.pos}};
         const char* names[] = {"state", "symbol", "action", "next"};
-        for (int part = 0; part < 4; ++part) rule[names[part]] = decoded(list.findToken(start + 2 * part)->text);
+        for (int part = 0; part < 4; ++part) rule[names[part]] = decoded(parts.parts[part].c_str());
         json notes = json::array();
         for (const Finding& finding : findings) {
-            if (finding.pos >= start && finding.pos < start + RULE_STRIDE) notes.push_back(finding.text);
+            if (finding.pos >= parts.pos && finding.pos < parts.pos + RULE_STRIDE) notes.push_back(finding.text);
         }
         rule["notes"] = std::move(notes);
         rules.push_back(std::move(rule));
@@ -123,16 +146,64 @@ json breakpointsOf(const Player& player) {
     return {{"rules", player.ruleBreakpoints()}, {"states", std::move(states)}};
 }
 
+// What a load leaves out of a file, and why, in language.
+// read: the file's bytes that the editor's text comes from; ending: the byte that ended
+// the text before the limit, or 0.
+std::string leftOutNote(Language language, uint64_t size, std::size_t kept, uint64_t read, int ending, bool halfCut) {
+    std::string reason;
+    if (ending != 0) {
+        reason = text(language, MessageId::SESSION_CUT_AT_BYTE,
+                      {{"byte", ending == 0x1A ? "0x1A" : "0xFF"}, {"at", groupedNumber(read + 1)}});
+    } else if (kept == PROGRAM_TEXT_SIZE - 1 || halfCut) {
+        reason = text(language, MessageId::SESSION_CUT_AT_LIMIT, {{"limit", std::to_string(PROGRAM_TEXT_SIZE - 1)}});
+    } else {
+        reason = text(language, MessageId::SESSION_CUT_CRLF);
+    }
+    std::string note =
+        text(language, read < size ? MessageId::SESSION_CUT_NOTE_REST : MessageId::SESSION_CUT_NOTE,
+             {{"size", groupedNumber(size)}, {"reason", reason}, {"kept", groupedNumber(kept)},
+              {"rest", groupedNumber(size - std::min<uint64_t>(read, size))}});
+    if (!halfCut) return note;
+    return text(language, MessageId::PAGE_SENTENCES, {{"first", note}, {"then", text(language, MessageId::SESSION_CUT_HALF)}});
+}
+
 }  // namespace
+
+OpenedMachine openedMachine(const std::string& start, uint64_t size, Language language) {
+    if (size < PROGRAM_TEXT_SIZE && start.size() == size) return {start, std::string()};
+    ProgramText text;
+    LoadOrigins origins;
+    loadProgramText(text, reinterpret_cast<const unsigned char*>(start.data()), start.size(), &origins);
+    const std::size_t length = origins.length;
+    // The file's bytes up to the end of the text a load reads, and the byte that ended it
+    // before the limit did (a Ctrl-Z, or 0xFF).
+    const std::size_t stop = length == 0 ? 0 : origins.fileOffset[length - 1] + 1;
+    const bool full = length == PROGRAM_TEXT_SIZE - 1;
+    const int ending = !full && stop < start.size() ? static_cast<unsigned char>(start[stop]) : 0;
+    // At the limit, a lead byte whose trail the limit left out would be a character of
+    // its own.
+    std::size_t kept = length;
+    std::size_t width = 1;
+    for (std::size_t i = 0; full && stop < start.size() && i < length; i += width) {
+        width = isCp932LeadByte(static_cast<unsigned char>(text.text[i])) ? 2 : 1;
+        if (i + width > length) kept = i;
+    }
+    const bool halfCut = kept < length;
+    const uint64_t read = kept == length ? stop : origins.fileOffset[kept];
+    return {std::string(text.text, kept), leftOutNote(language, size, kept, read, ending, halfCut)};
+}
 
 WebSession::WebSession(const TickClock& clock) : clock_(clock) {}
 
 void WebSession::load(const std::string& bytes) {
+    const std::vector<RuleParts> before = rulePartsOf(run_.tokenList);
+    given_ = bytes;
+    editor_ = bytes;
     bytes_ = bytes.substr(0, LOAD_READ_LIMIT);
     run_.load(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
     // The page shows the rules and the tape from the load on, so the list is built now.
     run_.buildList();
-    player_.load();
+    player_.loadKeepingBreakpoints(before, run_);
     copies_.clear();
     copies_.push_back(run_);
     spacing_ = FIRST_SPACING;
@@ -174,19 +245,36 @@ void WebSession::pauseHere() {
     player_.waitAtDisplay();
 }
 
+ButtonStates WebSession::buttons() const {
+    ButtonStates states{false, false, false};
+    player_.pageButtons(run_, &states);
+    if (edited() && player_.mode() != RUN_CONTINUOUS) states.start = states.step = true;
+    return states;
+}
+
+void WebSession::loadEdited() {
+    if (edited()) load(editor_);
+}
+
 void WebSession::start() {
-    ButtonStates buttons;
-    if (player_.buttons(&buttons) && buttons.start) player_.start();
+    if (!buttons().start) return;
+    loadEdited();
+    player_.start();
 }
 
 void WebSession::stop() {
-    ButtonStates buttons;
-    if (player_.buttons(&buttons) && buttons.stop) pauseHere();
+    if (buttons().stop) pauseHere();
 }
 
 void WebSession::step() {
-    ButtonStates buttons;
-    if (player_.buttons(&buttons) && buttons.step) player_.step();
+    if (!buttons().step) return;
+    loadEdited();
+    player_.step();
+}
+
+void WebSession::setLanguage(Language language) {
+    language_ = language;
+    rulesShown_ = false;
 }
 
 void WebSession::back() {
@@ -271,16 +359,17 @@ void WebSession::previousMachineStep() {
 // {"loaded","display","known","finished","counter","msteps","place" (for a screen
 //  reader),"line1","line2","narration","status","narrationEn","statusEn","speed" (the
 //  status bar's text),"speedName","running","ended","buttons":{"start","stop","step",
-//  "back","prevMstep","nextMstep"},"trying" (the rule being compared, or 0),"applied"
-//  (the rule applied last, or 0),"breakpoints":{"rules","states"},"note" (or null),
-//  "noteChanges","wake" (ms until a frame is wanted, -1 for none),
-//  "tape":{"cells":[{"pos","text"}],"head","state","statePos","stateBreak"},
-//  "rules" (the first view after a load or a change of language)}. The counters, the
-//  place, the note and the rules' notes are in the session's language; the window's
-//  lines and status texts are the window's own, with English lines beside them.
+//  "back","prevMstep","nextMstep"},"edited" (the editor's text is not the machine
+//  loaded),"trying" (the rule being compared, or 0),"applied" (the rule applied last,
+//  or 0),"breakpoints":{"rules","states"},"note" (or null),"noteChanges","wake" (ms
+//  until a frame is wanted, -1 for none),"tape":{"cells":[{"pos","text","off" (the
+//  head's own cell off the tape)}],"head","off" (1 past the end, -1 before the start),
+//  "state","statePos","stateBreak"},"rules" (the first view after a load or a change of
+//  language)}. The counters, the place, the note and the rules' notes are in the
+//  session's language; the window's lines and status texts are the window's own, with
+//  English lines beside them.
 std::string WebSession::viewJson() {
-    ButtonStates buttons{false, false, false};
-    player_.buttons(&buttons);
+    const ButtonStates buttons = this->buttons();
     const uint64_t steps = machineStep();
     json view = {
         {"loaded", loaded_}, {"display", display()}, {"known", known_}, {"finished", finished_},
@@ -293,7 +382,7 @@ std::string WebSession::viewJson() {
          {{"start", buttons.start}, {"stop", buttons.stop}, {"step", buttons.step},
           {"back", loaded_ && Player::backEnabled(display())}, {"prevMstep", loaded_ && steps > 0},
           {"nextMstep", loaded_ && !Player::ended(run_)}}},
-        {"trying", ruleBeingTried(run_)}, {"applied", run_.appliedRulePos()},
+        {"edited", edited()}, {"trying", ruleBeingTried(run_)}, {"applied", run_.appliedRulePos()},
         {"breakpoints", breakpointsOf(player_)},
         {"note", player_.note() == Note::NONE ? json(nullptr) : json(Player::noteText(language_, player_.note()))},
         {"noteChanges", player_.noteChanges()}, {"wake", wakeInMs_},
@@ -305,11 +394,6 @@ std::string WebSession::viewJson() {
         view["rules"] = rulesOf(run_, bytes_, language_);
     }
     return dumped(view);
-}
-
-void WebSession::setLanguage(Language language) {
-    language_ = language;
-    rulesShown_ = false;
 }
 
 std::string WebSession::configurationTrace(uint64_t limit) const {
@@ -324,5 +408,26 @@ std::string WebSession::configurationTrace(uint64_t limit) const {
             out += '\n';
         }
     }
+    if (!run.ended()) {
+        out += text(language_, MessageId::SESSION_TRACE_CUT, {{"displays", groupedNumber(run.displays())}}) + '\n';
+    }
     return out;
+}
+
+std::string WebSession::checkJson(const std::string& bytes, uint64_t fileSize) const {
+    const std::vector<unsigned char> raw(bytes.begin(), bytes.end());
+    json findings = json::array();
+    for (const Finding& finding : findMistakes(raw, fileSize, language_, cp932CharacterToUtf8)) {
+        const std::size_t start = std::min(raw.size(), finding.tokenOffset);
+        const std::size_t end = std::min(raw.size(), finding.tokenOffset + finding.length);
+        findings.push_back({{"line", finding.line},
+                            {"column", finding.column},
+                            {"error", finding.error},
+                            {"savedAsUtf8", finding.savedAsUtf8},
+                            {"text", std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": " +
+                                         finding.text},
+                            {"from", cp932Utf16Length(bytes.data(), start)},
+                            {"to", cp932Utf16Length(bytes.data(), end)}});
+    }
+    return dumped(findings);
 }

@@ -16,6 +16,16 @@
 #include "interpreter/player.h"
 #include "interpreter/run.h"
 
+// A machine the page opens, from a file's first bytes (at most LOAD_READ_LIMIT) and the
+// file's size: a file of at most 999 bytes byte for byte; a longer one as a load reads
+// it (CR LF as LF, up to a Ctrl-Z or 0xFF, at most 999 bytes), cut before a two-byte
+// character that the limit cuts in two, with a note in language of what is left out.
+struct OpenedMachine {
+    std::string bytes;
+    std::string note;  // empty when the bytes are the file's
+};
+OpenedMachine openedMachine(const std::string& start, uint64_t size, Language language = Language::ENGLISH);
+
 class WebSession {
 public:
     // clock gives milliseconds, for the pace of a run and a frame's budget; it outlives
@@ -24,9 +34,24 @@ public:
 
     // Loads the bytes a file would hold as the window's open does: display 0 shows the
     // load, paused. A machine of more than LOAD_READ_LIMIT bytes is cut as a load cuts it.
+    // The breakpoints that still name a rule or a state of the new machine stay.
     void load(const std::string& bytes);
     const std::string& bytes() const { return bytes_; }
     bool loaded() const { return loaded_; }
+
+    // The bytes the page's editor holds. While they differ from the machine loaded last
+    // the view says so, and start and step load them first.
+    void setEditor(const std::string& bytes) { editor_ = bytes; }
+    bool edited() const { return editor_ != given_; }
+
+    // The language of the check's findings, and of the view's counters, notes and rules'
+    // notes; a change sends the rules again, with the findings beside them in it.
+    void setLanguage(Language language);
+    Language language() const { return language_; }
+    // The findings of the check for the first bytes of a file of fileSize bytes, as a
+    // JSON array of {"line","column","error","savedAsUtf8","text","from","to"}: from and
+    // to place the token the finding names in the decoded bytes, in UTF-16 units.
+    std::string checkJson(const std::string& bytes, uint64_t fileSize) const;
 
     uint64_t display() const { return run_.displays(); }
     // The displays run so far, and whether the run has been followed to its halt (then
@@ -74,16 +99,12 @@ public:
     enum class Stop { COUNT, BREAKPOINT, RUN_PAUSE, HALT };
     Stop runFor(uint64_t count, int32_t* phaseBeforeLast = nullptr);
 
-    // The language of the view's counters, notes and findings; a change sends the rules
-    // again, with the findings beside them in the new language.
-    void setLanguage(Language language);
-    Language language() const { return language_; }
-
     // What the page draws, as one JSON object (see session.cpp); the rules of the
     // loaded machine come with the first view after a load or a change of language.
     std::string viewJson();
     // The configuration trace from the load to the halt, or to limit displays, as UTF-8
-    // lines (the same as tapewright-trace --configs --utf8).
+    // lines (the same as tapewright-trace --configs --utf8); a trace the limit cut says
+    // so in a last line of its own.
     std::string configurationTrace(uint64_t limit) const;
 
     const Run& run() const { return run_; }
@@ -94,9 +115,15 @@ private:
     void advanceKept(uint64_t most = 1);
     void keepCopy();
     void pauseHere();
+    // The page's buttons: the player's, and start and step wherever an edited text waits.
+    ButtonStates buttons() const;
+    void loadEdited();
 
     const TickClock& clock_;
     std::string bytes_;
+    std::string given_;   // the bytes of the last load, before the cut
+    std::string editor_;  // the editor's
+    Language language_ = Language::ENGLISH;
     Run run_;                  // at the display shown
     Player player_;
     std::vector<Run> copies_;  // copies_[i] at display i * spacing_
@@ -107,6 +134,5 @@ private:
     bool finished_ = false;
     bool loaded_ = false;
     bool rulesShown_ = false;  // the rules of this load went out with a view
-    Language language_ = Language::ENGLISH;
     double wakeInMs_ = -1;
 };

@@ -1,7 +1,7 @@
 // Takes the README's pictures of the browser page: examples/binary_increment.txt at
-// display 1000 of its run, with a breakpoint on a rule and a finding of the check, in
-// English with the English lines at a desktop width and at a phone's, and in Japanese
-// (browser-ja.png) at a desktop width.
+// display 1000 of its run, with the English lines, a breakpoint on a rule and a finding
+// of the check underlined in the editor, in English at a desktop width and at a phone's,
+// and in Japanese (browser-ja.png) at a desktop width.
 //   node tests/browser/page_shot.mjs --page build-web/tapewright.html --out DIR
 import fs from 'node:fs';
 import os from 'node:os';

@@ -1,14 +1,16 @@
 // The browser page (build-web/tapewright.html) in headless Chromium, opened from file://:
 // its texts at every display against tapewright-trace, typing in code page 932, the
-// findings of the check, links, the preloaded page of --html, the buttons, keys and
-// speeds, the tape and rule views with breakpoints and machine steps, the export, the
-// Tests panel against tapewright-trace --test (its links, its storage across a reload,
-// the exercise page of --html --tests), the page in Japanese and in English, and
+// findings of the check underlined in the text, links, the preloaded page of --html, the
+// buttons, keys and speeds, the tape and rule views with breakpoints and rule
+// applications, the export, the Tests panel against tapewright-trace --test (its links,
+// its storage across a reload, the exercise page of --html --tests), what is kept across
+// reloads, long files, the examples, the print, the page in Japanese and in English, and
 // accessibility and small screens.
 //   node tests/browser/page_test.mjs --page build-web/tapewright.html --tool build/tools/tapewright-trace
 //        [--source REPO] [--screenshots DIR]
 // Chromium: $TAPEWRIGHT_CHROMIUM or /usr/bin/chromium. Every file it writes goes to a temp
-// folder, which is removed at the end; with --screenshots the two screenshots go to DIR.
+// folder, which is removed at the end; with --screenshots the two screenshots and the
+// print's PDF go to DIR.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -193,8 +195,9 @@ function installHelpers() {
   const shown = (element) => {
     let out = '';
     for (const node of element.childNodes) {
-      const isBadge = node.nodeType === Node.ELEMENT_NODE && node.classList.contains('ctl');
-      out += isBadge ? '\uE000' + node.textContent + '\uE001' : node.textContent;
+      const isElement = node.nodeType === Node.ELEMENT_NODE;
+      if (isElement && node.classList.contains('ctl')) out += '\uE000' + node.textContent + '\uE001';
+      else out += isElement ? shown(node) : node.textContent;
     }
     return out;
   };
@@ -510,54 +513,98 @@ test('text typed on the keyboard is encoded as it is typed', async () => {
   });
 });
 
-// What the tool's check prints for a fixture in a language, each line without the file's name.
-async function checkLines(name, lang) {
-  const { stdout } = await runTool(['--check', '--lang', lang, name]);
+// What the tool's check prints for a file in a language, each line without the file's name.
+async function checkLines(file, lang) {
+  const { stdout } = await runTool(['--check', '--lang', lang, file]);
   const lines = stdout.toString('utf8').split('\n').filter(Boolean);
-  assert.ok(lines.length > 0, name);
+  assert.ok(lines.length > 0, file);
   return lines.map((line) => {
-    assert.ok(line.startsWith(name + ':'), line);
-    return line.slice(name.length + 1);
+    assert.ok(line.startsWith(file + ':'), line);
+    return line.slice(file.length + 1);
   });
 }
+// Mistaken machines beyond the check's fixtures: a byte order mark, a full-width slash,
+// the trailing space of the README's picture, and files longer than a load reads (5 MB;
+// lines of CR LF; a two-byte character cut in two by the limit).
+function mistakenMachines() {
+  const made = {
+    'bom.tm': Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('q0,1,R,q0//q0,1')]),
+    'fullwidth_slash.tm': toCp932('q0,1,R,q0／/q0,1'),
+    'trailing_space.txt': Buffer.concat([readFile('examples/flip_bits.txt'), Buffer.from(' ')]),
+    'five_megabytes.tm': Buffer.concat([Buffer.from('q0,1,R,q0//q0,'), Buffer.alloc(5 << 20, '1,')]),
+    'long_crlf.tm': Buffer.from('q0,1,R,q0/\r\nq0,B,L,q1//\r\nq0' + ',1\r\n'.repeat(400)),
+    'cut_character.tm': Buffer.concat([Buffer.from('q0,1,R,q0//q0,' + '1,'.repeat(492)), toCp932('あ,1')]),
+  };
+  return Object.entries(made).map(([name, bytes]) => {
+    const file = path.join(scratch, name);
+    fs.writeFileSync(file, bytes);
+    return file;
+  });
+}
+// What the marks behind the editor say of each character of its text: underlined (and
+// as an error), and where a caret stands for a finding that names no character.
+function marksOf() {
+  const chars = [];
+  const carets = [];
+  for (const node of twt.$('source-marks').childNodes) {
+    const isFinding = node.nodeType === Node.ELEMENT_NODE && (node.classList.contains('finding') || node.classList.contains('in-finding'));
+    if (isFinding && node.classList.contains('caret')) carets.push(chars.length);
+    for (let i = 0; i < node.textContent.length; i++) chars.push(isFinding ? (node.classList.contains('error') ? 'error' : 'warning') : null);
+  }
+  return { chars, carets };
+}
+// A finding shown in the page: its selection is one whole token of the editor's text, and
+// holds (or ends at) the byte LINE:COLUMN points at, counted in bytes of the file; a
+// finding of what the editor does not hold (the rest of a long file) selects the text's
+// end, with a caret there. The token is underlined, an error's as an error.
+function assertFindingPlaced(item, fileBytes, what) {
+  const [, line, column] = /^(\d+):(\d+):/.exec(item.text).map(Number);
+  let offset = 0;
+  for (let l = 1; l < line; l++) offset = fileBytes.indexOf(0x0a, offset) + 1;
+  offset += column - 1;
+  const pointed = editorIndexOf(fileBytes, item.value, offset);
+  const selected = item.value.slice(item.start, item.end);
+  if (selected.length === 0) {
+    assert.ok(item.start === item.value.length && pointed === item.value.length, `${what}: selects nothing at ${item.start}`);
+    assert.ok(item.marks.carets.includes(item.start), `${what}: no caret at ${item.start}`);
+    return;
+  }
+  const whole = selected.length === 1 && isSeparator(selected) ||
+    (![...selected].some(isSeparator) && (item.start === 0 || isSeparator(item.value[item.start - 1])) &&
+     (item.end === item.value.length || isSeparator(item.value[item.end])));
+  assert.ok(whole, `${what}: selected ${JSON.stringify(selected)}, not one token`);
+  assert.ok(item.start <= pointed && pointed <= item.end, `${what}: ${item.start}..${item.end} should hold ${pointed}`);
+  const under = item.marks.chars.slice(item.start, item.end);
+  assert.ok(under.every((mark) => mark === 'error' || (mark === 'warning' && !item.error)),
+    `${what}: the marks under ${JSON.stringify(selected)} are ${JSON.stringify(under)}`);
+}
 
-test('the findings of every check fixture opened as a file are the lines of tapewright-trace --check in each language, and each selects its token', async () => {
+test('the findings of every mistaken machine opened as a file are the lines of tapewright-trace --check in each language, each selects its token, and its token is underlined', async () => {
+  const files = [...listDir('tests/trace/check', '.tm').map((name) => path.join(source, name)), ...mistakenMachines()];
   await withPage(pageUrl, async (page) => {
-    for (const [index, name] of listDir('tests/trace/check', '.tm').entries()) {
-      // Every other fixture is opened in Japanese; each is seen in the language it was
+    await page.evaluate(`window.marksOf = ${marksOf.toString()}`);
+    for (const [index, file] of files.entries()) {
+      const name = path.relative(source, file);
+      // Every other file is opened in Japanese; each is seen in the language it was
       // opened in, then in the other after the switch.
       const languages = index % 2 ? ['ja', 'en'] : ['en', 'ja'];
-      const want = { en: await checkLines(name, 'en'), ja: await checkLines(name, 'ja') };
+      const want = { en: await checkLines(file, 'en'), ja: await checkLines(file, 'ja') };
       assert.notDeepEqual(want.en, want.ja, name);
-      await (await page.$('#open')).uploadFile(path.join(source, name));
-      const file = path.basename(name);
+      await page.select('#ui-lang', languages[0]);
+      await (await page.$('#open')).uploadFile(file);
+      const fileBytes = fs.readFileSync(file);
       for (const lang of languages) {
         await page.select('#ui-lang', lang);
         await page.waitForFunction((file, count) => document.title === file + ' - tapewright' &&
-          document.querySelectorAll('#findings li').length === count, { timeout: DEADLINE_MS }, file, want[lang].length);
+          document.querySelectorAll('#findings li').length === count, { timeout: DEADLINE_MS }, path.basename(file), want[lang].length);
         const shown = await page.evaluate(() => [...document.querySelectorAll('#findings li')].map((item) => {
           item.click();
           const editor = twt.$('source');
-          return { text: item.textContent, start: editor.selectionStart, end: editor.selectionEnd, value: editor.value };
+          return { text: item.querySelector('.text').textContent, error: item.classList.contains('error'),
+            start: editor.selectionStart, end: editor.selectionEnd, value: editor.value, marks: marksOf() };
         }));
         assert.deepEqual(shown.map((item) => item.text), want[lang], `${name} in ${lang}`);
-        shown.forEach((item, i) => {
-          // The selection is one whole token of the editor's text, and holds (or ends at) the
-          // byte LINE:COLUMN points at, counted in bytes of the file.
-          const [, line, column] = /^(\d+):(\d+):/.exec(item.text).map(Number);
-          const fileBytes = readFile(name);
-          let offset = 0;
-          for (let l = 1; l < line; l++) offset = fileBytes.indexOf(0x0a, offset) + 1;
-          offset += column - 1;
-          const pointed = editorIndexOf(fileBytes, item.value, offset);
-          const selected = item.value.slice(item.start, item.end);
-          const whole = selected.length > 0 && (selected.length === 1 && isSeparator(selected) ||
-            (![...selected].some(isSeparator) && (item.start === 0 || isSeparator(item.value[item.start - 1])) &&
-             (item.end === item.value.length || isSeparator(item.value[item.end]))));
-          assert.ok(whole, `${name} finding ${i + 1}: selected ${JSON.stringify(selected)}, not one token`);
-          assert.ok(item.start <= pointed && pointed <= item.end,
-            `${name} finding ${i + 1}: ${item.start}..${item.end} should hold ${pointed}`);
-        });
+        shown.forEach((item, i) => assertFindingPlaced(item, fileBytes, `${name} in ${lang}, finding ${i + 1}`));
       }
     }
   });
@@ -941,16 +988,18 @@ test('tapewright-trace --html --tests writes an exercise page: the machine, the 
   assert.ok(!fs.existsSync(refused));
 });
 
-test('start, stop and step are enabled as the window enables them', async () => {
+test('start, stop and step are enabled as the window enables them, and at the halt, however it is reached, neither start nor step', async () => {
   const bytes = readFile('examples/skip_ones.txt');
+  const halt = 165;
+  const none = { start: false, stop: false, step: false };
+  // Before the script has drawn anything, no button of the run looks enabled.
+  const markup = fs.readFileSync(pageFile, 'utf8');
+  for (const id of ['start', 'stop', 'step', 'back', 'prev-mstep', 'next-mstep', 'link', 'export']) {
+    assert.match(markup, new RegExp(`<button[^>]* id="${id}"[^>]* aria-disabled="true"`), id);
+  }
   await withPage(pageUrl, async (page) => {
     const states = [];
     const note = async (what) => states.push([what, await page.evaluate(() => twt.buttons())]);
-    await note('nothing loaded');
-    await page.click('#start');
-    await page.click('#step');
-    await note('nothing loaded, after start and step');
-    assert.equal(await page.evaluate(() => twt.display()), 0);
     await openBytes(page, bytes);
     await note('loaded');
     await page.evaluate(() => twt.speed('Normal'));
@@ -972,18 +1021,31 @@ test('start, stop and step are enabled as the window enables them', async () => 
     await note('finished, after start and step');
     await page.keyboard.press('Home');
     await note('back at the load');
+    await page.keyboard.press('End');
+    await page.waitForFunction((halt) => twt.display() === halt, { timeout: DEADLINE_MS }, halt);
+    await note('at the halt reached by End');
+    await page.keyboard.press('Home');
+    await page.evaluate((halt) => twt.jump(halt), halt);
+    await note('at the halt reached by the timeline');
+    await page.evaluate(async (halt) => { twt.jump(halt - 1); await twt.stepOnce(); }, halt);
+    await note('at the halt reached by a step');
+    assert.equal(await page.evaluate(() => twt.display()), halt);
     assert.deepEqual(states, [
-      ['nothing loaded', { start: false, stop: false, step: false }],
-      ['nothing loaded, after start and step', { start: false, stop: false, step: false }],
       ['loaded', { start: true, stop: false, step: true }],
       ['running', { start: false, stop: true, step: false }],
       ['running, after start and step', { start: false, stop: true, step: false }],
       ['stopped', { start: true, stop: false, step: true }],
       ['stopped, after stop', { start: true, stop: false, step: true }],
-      ['finished', { start: false, stop: false, step: false }],
-      ['finished, after start and step', { start: false, stop: false, step: false }],
+      ['finished', none],
+      ['finished, after start and step', none],
       ['back at the load', { start: true, stop: false, step: true }],
+      ['at the halt reached by End', none],
+      ['at the halt reached by the timeline', none],
+      ['at the halt reached by a step', none],
     ]);
+  });
+  await withPage(pageUrl + linkOf(bytes) + '&d=' + halt, async (page) => {
+    assert.deepEqual(await page.evaluate(() => ({ display: twt.display(), buttons: twt.buttons() })), { display: halt, buttons: none });
   });
 });
 
@@ -1088,7 +1150,7 @@ async function tapeAt(file, k) {
 }
 
 for (const name of ['examples/flip_bits.txt', 'examples/binary_increment.txt']) {
-  test(`the tape, the rules and the machine steps of ${name} follow the run`, async () => {
+  test(`the tape, the rules and the rule applications of ${name} follow the run`, async () => {
     const file = path.join(source, name);
     const trace = await traceOf(file);
     const starts = applicationStarts(trace);
@@ -1123,12 +1185,12 @@ for (const name of ['examples/flip_bits.txt', 'examples/binary_increment.txt']) 
           ...(await tapeAt(file, k)),
           trying: RULE_PHASES.includes(phase) ? [ruleOf(pos)] : [],
           applied: lastStart ? [ruleOf(trace.displays[lastStart].pos)] : [],
-          msteps: `machine step ${mstep} / ${starts.length}`,
-          valuetext: `display ${k}, machine step ${mstep}`,
+          msteps: `rule application ${mstep} / ${starts.length}`,
+          valuetext: `display ${k}, rule application ${mstep}`,
         };
         assert.deepEqual(await viewsAt(page, k), want, `display ${k} (phase ${phase}, position ${pos})`);
       }
-      // The machine steps: next lands on each application's first display, then the halt;
+      // The rule applications: next lands on each one's first display, then the halt;
       // previous goes back through them.
       await page.keyboard.press('Home');
       const visit = (id, times) => page.evaluate((id, times) => {
@@ -1256,15 +1318,16 @@ test('export downloads the configuration trace that tapewright-trace --configs p
     { name: 'examples/binary_increment.txt', download: 'binary_increment.configs.txt' },
     { name: 'tests/browser/fixtures/japanese.txt', download: 'japanese.configs.txt' },
     { name: 'tests/browser/fixtures/control_bytes.txt', download: 'control_bytes.configs.txt' },
-    // As far as End goes on a machine that never halts.
-    { name: 'tests/browser/fixtures/sweep_forever.txt', download: 'sweep_forever.configs.txt', maxDisplays: 10000000 },
+    // As far as End goes on a machine that never halts, and a last line that says so.
+    { name: 'tests/browser/fixtures/sweep_forever.txt', download: 'sweep_forever.configs.txt', maxDisplays: 10000000,
+      cut: '(the trace is cut here: the machine had not halted within 10,000,000 displays)\n' },
   ];
   await withPage(pageUrl, async (page) => {
     await page.evaluate(() => {
       // The download's link is taken instead of followed.
       HTMLAnchorElement.prototype.click = function () { window.downloaded = { href: this.href, name: this.download }; };
     });
-    for (const { name, download, maxDisplays } of cases) {
+    for (const { name, download, maxDisplays, cut = '' } of cases) {
       const { status, stdout } = await runTool(['--configs', '--utf8', ...(maxDisplays ? ['--max-displays', String(maxDisplays)] : []), name]);
       assert.equal(status, maxDisplays ? 3 : 0);
       await (await page.$('#open')).uploadFile(path.join(source, name));
@@ -1275,7 +1338,7 @@ test('export downloads the configuration trace that tapewright-trace --configs p
         return { name: downloaded.name, text: await (await fetch(downloaded.href)).text() };
       });
       assert.equal(got.name, download);
-      assert.equal(got.text, stdout.toString('utf8'), name);
+      assert.equal(got.text, stdout.toString('utf8') + cut, name);
     }
   }, { schemes: ['file:', 'data:', 'blob:'] });
 });
@@ -1308,6 +1371,317 @@ test('control bytes in the machine show as badges in the lines, the status, the 
     assert.deepEqual(got.rules, ruleTokens.flatMap(badgesOf));
     assert.equal(got.next, 'q' + badge(0x0a) + '1');
     assert.ok(got.line2.includes('DEL') && got.line2.includes('ESC') && got.line2.includes('^A'));
+  });
+});
+
+// The first hour in the page: what is kept across reloads, links that cannot be read,
+// an edited text, the keys after a load, long files, files saved as UTF-8, the head off
+// the tape, breakpoints on any state, the examples and the print.
+const setText = (page, text) => page.evaluate((text) => {
+  const editor = twt.$('source');
+  editor.value = text;
+  editor.dispatchEvent(new Event('input', { bubbles: true }));
+}, text);
+const waitReady = (page) => page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: DEADLINE_MS });
+// The bytes of the machine in the editor, as the link carries them.
+const editorBytes = async (page) => Buffer.from(await page.evaluate(() => {
+  twt.$('link').click();
+  return new URLSearchParams(location.hash.slice(1)).get('m');
+}), 'base64url');
+const editorState = (page) => page.evaluate(() => ({
+  value: twt.$('source').value, title: document.title, counter: twt.$('counter').textContent,
+  edited: !twt.$('edited').hidden, rules: twt.$('rules').tBodies[0].rows.length,
+  marks: [...document.querySelectorAll('#source-marks mark')].map((mark) => mark.textContent),
+  kept: twt.$('kept-note').hidden ? null : twt.$('kept-text').textContent,
+  note: twt.$('note').hidden ? null : twt.$('note').textContent, focus: document.activeElement.id,
+}));
+const uploadAndWait = async (page, file) => {
+  await (await page.$('#open')).uploadFile(file);
+  await page.waitForFunction((name) => document.title === name + ' - tapewright', { timeout: DEADLINE_MS }, path.basename(file));
+};
+const latin1 = (relative) => readFile(relative).toString('latin1');
+
+test('the editor\'s text is kept across reloads; a link\'s machine stands in for it until the note brings it back', async () => {
+  await withPage(pageUrl, async (page) => {
+    const typed = 'q0,1,R,q0//q0,1,€,1';
+    await setText(page, typed);
+    await page.reload();
+    await waitReady(page);
+    let got = await editorState(page);
+    assert.deepEqual([got.value, got.marks, got.edited, got.counter, got.rules], [typed, ['€'], false, 'display 0', 1]);
+    // An opened file is kept byte for byte, with its name.
+    await uploadAndWait(page, path.join(source, 'tests/trace/check/zero_byte.tm'));
+    await page.goto(pageUrl + '?again');
+    await waitReady(page);
+    got = await editorState(page);
+    assert.deepEqual([got.value, got.title, got.kept], [latin1('tests/trace/check/zero_byte.tm'), 'zero_byte.tm - tapewright', null]);
+    // A link's machine is shown; the note brings the kept text back and leaves the link.
+    await page.goto(pageUrl + '?link' + linkOf(readFile('examples/flip_bits.txt')));
+    await waitReady(page);
+    got = await editorState(page);
+    assert.equal(got.value, latin1('examples/flip_bits.txt'));
+    assert.match(got.kept, /the link's machine; the text you left here is still kept/);
+    await page.click('#restore-kept');
+    got = await editorState(page);
+    assert.deepEqual([got.value, got.kept, got.edited, got.counter, got.focus], [latin1('tests/trace/check/zero_byte.tm'), null, false, 'display 0', 'start']);
+    assert.equal(await page.evaluate(() => location.hash), '');
+    // Edited, the link's machine is the one kept.
+    await page.goto(pageUrl + '?edit' + linkOf(readFile('examples/skip_ones.txt')));
+    await waitReady(page);
+    assert.ok((await editorState(page)).kept);
+    await setText(page, latin1('examples/skip_ones.txt') + ',1');
+    assert.equal((await editorState(page)).kept, null);
+    await page.goto(pageUrl + '?plain');
+    await waitReady(page);
+    assert.equal((await editorState(page)).value, latin1('examples/skip_ones.txt') + ',1');
+  });
+});
+
+test('a link that cannot be read whole says what was left out, and the page starts ready with what could be read', async () => {
+  const machine = linkOf(readFile('examples/skip_ones.txt'));
+  const halt = 165;
+  const loaded = { start: true, stop: false, step: true };
+  const cases = [
+    { hash: '#m=!!!', note: /machine \(m\) is not base64url/, first: true },
+    { hash: '#m=cTAsM', note: /machine \(m\) is not base64url/, first: true },
+    { hash: machine + '&d=abc', note: /\(d=abc\) is not a whole number/ },
+    { hash: machine + '&d=-5', note: /\(d=-5\) is not a whole number/ },
+    { hash: machine + '&d=1.5', note: /\(d=1.5\) is not a whole number/ },
+    { hash: machine + '&d=', note: /\(d=\) is not a whole number/ },
+    { hash: machine + '&d=99999999999999999999', note: /\(d=99999999999999999999\) is more than any run counts/, display: halt },
+    { hash: machine + '&b=r1.zz.r.s!!.s.s' + Buffer.from([0xff]).toString('base64url'), note: /\(b\) zz, r, s!!, s, s_w could not be read/, rules: [1] },
+  ];
+  for (const { hash, note, first = false, display = 0, rules = [] } of cases) {
+    await withPage(pageUrl + hash, async (page) => {
+      const got = await page.evaluate(() => ({
+        display: twt.display(), buttons: twt.buttons(), value: twt.$('source').value,
+        link: twt.enabled('link'), export: twt.enabled('export'), back: twt.enabled('back'),
+        note: twt.$('note').hidden ? null : twt.$('note').textContent,
+        rules: [...document.querySelectorAll('#rules .bp[aria-pressed=true]')].map((b) => Number(b.closest('tr').dataset.pos)),
+      }));
+      assert.match(got.note ?? '', note, hash);
+      assert.equal(got.display, display, hash);
+      assert.deepEqual(got.buttons, display === halt ? { start: false, stop: false, step: false } : loaded, hash);
+      assert.deepEqual([got.link, got.export, got.back], [true, true, display > 0], hash);
+      assert.equal(got.value, latin1(first ? 'examples/flip_bits.txt' : 'examples/skip_ones.txt'), hash);
+      assert.deepEqual(got.rules, rules, hash);
+    });
+  }
+  // Pasted into an open page, such a link leaves the editor as it was.
+  await withPage(pageUrl + machine, async (page) => {
+    await page.evaluate(() => twt.openHash('#m=%%%'));
+    const got = await editorState(page);
+    assert.match(got.note, /machine \(m\) is not base64url/);
+    assert.equal(got.value, latin1('examples/skip_ones.txt'));
+  });
+});
+
+test('an edited text says so beside the run, and start and step load it first', async () => {
+  const flip = await traceOf(path.join(source, 'examples/flip_bits.txt'));
+  const skip = await traceOf(path.join(source, 'examples/skip_ones.txt'));
+  await withPage(pageUrl + linkOf(readFile('examples/flip_bits.txt')), async (page) => {
+    await page.evaluate(() => twt.speed('UltraHigh'));
+    assert.equal((await editorState(page)).edited, false);
+    await setText(page, latin1('examples/skip_ones.txt'));
+    assert.equal((await editorState(page)).edited, true);
+    assert.equal(await page.$eval('#edited', (e) => e.textContent), 'edited: press load');
+    assert.deepEqual(await page.evaluate(() => twt.buttons()), { start: true, stop: false, step: true });
+    await page.click('#start');
+    await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
+    let got = await editorState(page);
+    assert.deepEqual([got.edited, got.rules, got.counter], [false, 1, `display ${skip.count} / ${skip.count}`]);
+    assert.deepEqual(await page.evaluate(() => twt.texts()), skip.displays[skip.count].texts);
+    // At the halt, an edit turns step on again; the key steps into the new machine.
+    await setText(page, latin1('examples/flip_bits.txt'));
+    assert.deepEqual(await page.evaluate(() => twt.buttons()), { start: true, stop: false, step: true });
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => twt.$('edited').hidden && twt.display() === 1, { timeout: DEADLINE_MS });
+    got = await editorState(page);
+    assert.equal(got.rules, 4);
+    assert.deepEqual(await page.evaluate(() => twt.texts()), flip.displays[1].texts);
+  });
+});
+
+test('a load hands the keys to start, and in the speed group the arrow keys change the speed', async () => {
+  await withPage(pageUrl, async (page) => {
+    await page.click('#load');
+    assert.equal((await editorState(page)).focus, 'start');
+    await page.focus('#source');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Control');
+    assert.equal((await editorState(page)).focus, 'start');
+    await page.focus('#source');
+    await uploadAndWait(page, path.join(source, 'examples/skip_ones.txt'));
+    assert.equal((await editorState(page)).focus, 'start');
+    // Space on start, as the footer says, starts the run.
+    await page.keyboard.press('Space');
+    assert.deepEqual(await page.evaluate(() => twt.buttons()), { start: false, stop: true, step: false });
+    await page.click('#stop');
+    const before = await page.evaluate(() => twt.display());
+    await page.focus('input[name=speed][value=Normal]');
+    const speeds = [];
+    for (const key of ['ArrowRight', 'ArrowLeft', 'ArrowLeft', 'ArrowDown']) {
+      await page.keyboard.press(key);
+      speeds.push(await page.$eval('#speed', (e) => e.textContent));
+    }
+    assert.deepEqual(speeds, ['speed:Low', 'speed:Normal', 'speed:High', 'speed:Normal']);
+    assert.equal(await page.evaluate(() => twt.display()), before, 'no key of the speed group stepped');
+  });
+});
+
+// The text a load reads of a file, from the tool's tokens (without the blank cells).
+async function loadedTextOf(file) {
+  const { stdout } = await runTool(['--tokens', file]);
+  const lines = stdout.toString('latin1').split('\n').filter(Boolean);
+  const count = Number(/^count (\d+)$/.exec(lines.pop())[1]);
+  const texts = lines.slice(0, count - 20).map((line) => line.slice(line.indexOf('\t') + 1));
+  return Buffer.from(texts.join('').replace(/\\(\\|x([0-9a-f]{2}))/g, (_, what, hex) => (hex ? String.fromCharCode(parseInt(hex, 16)) : '\\')), 'latin1');
+}
+
+test('a file longer than a load reads keeps in the editor what a load reads of it, with a note of what is left out', async () => {
+  const [fiveMegabytes, longCrlf, cutCharacter] = mistakenMachines().filter((file) =>
+    ['five_megabytes.tm', 'long_crlf.tm', 'cut_character.tm'].includes(path.basename(file)));
+  const cases = [
+    { file: fiveMegabytes, note: /holds 5,242,894 bytes\. A load reads only its first 999 bytes of text .* the last 5,241,895 bytes of the file are left out\.$/ },
+    { file: longCrlf, note: /A load reads only its first 999 bytes of text \(a CR LF pair counts as one\)/ },
+    { file: cutCharacter, note: /left out\. The two-byte character that the limit cut in two is left out too\.$/, half: true },
+  ];
+  await withPage(pageUrl, async (page) => {
+    for (const { file, note, half = false } of cases) {
+      const read = await loadedTextOf(file);
+      assert.equal(read.length, 999);
+      const want = half ? read.subarray(0, 998) : read;
+      await uploadAndWait(page, file);
+      const got = await page.evaluate(() => ({ note: twt.$('cut-note').hidden ? null : twt.$('cut-note').textContent,
+        bytes: twt.$('bytes').textContent, value: twt.$('source').value }));
+      assert.match(got.note ?? '', note, file);
+      assert.equal(got.bytes, `${want.length} / 999 bytes`);
+      assert.deepEqual(await editorBytes(page), want, file);
+      assert.ok(!got.value.includes('\r'));
+    }
+    // A file of its own size again: no note.
+    await uploadAndWait(page, path.join(source, 'examples/flip_bits.txt'));
+    assert.equal(await page.$eval('#cut-note', (e) => e.hidden), true);
+  });
+});
+
+test('a file saved as UTF-8 becomes code page 932 with one press beside its finding', async () => {
+  const withMore = path.join(scratch, 'utf8_bom_euro.tm');
+  fs.writeFileSync(withMore, Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('q0,1,あ€,q0//q0,1\r\n', 'utf8')]));
+  const cases = [
+    { file: path.join(source, 'tests/trace/check/utf8_file.tm'), text: 'q0,1,あ,q0//q0,1', marks: [] },
+    { file: withMore, text: 'q0,1,あ€,q0//q0,1\n', marks: ['€'] },
+  ];
+  await withPage(pageUrl, async (page) => {
+    for (const { file, text, marks } of cases) {
+      await uploadAndWait(page, file);
+      await page.waitForSelector('#findings .convert');
+      await page.click('#findings .convert');
+      // The findings of the bytes it became are the tool's.
+      const converted = path.join(scratch, 'converted-' + path.basename(file));
+      fs.writeFileSync(converted, toCp932(text.replace('€', '')));
+      const want = (await runTool(['--check', '--lang', 'en', converted])).stdout.toString('utf8').split('\n').filter(Boolean)
+        .map((line) => line.slice(converted.length + 1));
+      await page.waitForFunction((want) => JSON.stringify([...document.querySelectorAll('#findings li .text')]
+        .map((item) => item.textContent)) === JSON.stringify(want), { timeout: DEADLINE_MS }, want);
+      const got = await editorState(page);
+      assert.equal(got.value, text, file);
+      assert.deepEqual(got.marks, marks, file);
+      assert.deepEqual(await editorBytes(page), toCp932(text.replace('€', '')), file);
+      assert.equal(await page.$$eval('#findings .convert', (buttons) => buttons.length), 0);
+    }
+  });
+});
+
+test('a head off the tape stands on a marked cell of its own past the end or before the start, with its state above it', async () => {
+  for (const [name, where, words] of [['examples/off_the_end.txt', 'last', /past the end/], ['examples/clear_leftwards.txt', 'first', /before the start/]]) {
+    const trace = await traceOf(path.join(source, name));
+    await withPage(pageUrl + linkOf(readFile(name)) + '&d=' + trace.count, async (page) => {
+      const tapeNow = () => page.evaluate(() => {
+        const cells = [...twt.$('tape').querySelectorAll('[role=listitem]')];
+        return cells.map((cell, i) => ({ i, off: cell.classList.contains('off'), head: cell.getAttribute('aria-current') === 'true',
+          text: twt.shown(cell.firstElementChild), state: cell.querySelector('.state')?.textContent ?? null,
+          words: cell.textContent, last: i === cells.length - 1 }));
+      });
+      const cells = await tapeNow();
+      const off = cells.filter((cell) => cell.off);
+      assert.equal(off.length, 1, name);
+      assert.deepEqual([off[0].head, off[0].text, off[0].state], [true, '', 'q0'], name);
+      assert.ok(where === 'first' ? off[0].i === 0 : off[0].last, name);
+      assert.match(off[0].words, words);
+      await page.keyboard.press('ArrowLeft');
+      assert.deepEqual((await tapeNow()).filter((cell) => cell.off), [], `${name}: on the tape before the halt`);
+    });
+  }
+});
+
+test('a breakpoint goes on any state from the rules, and a load keeps the breakpoints the new machine still has', async () => {
+  const name = 'examples/binary_increment.txt';
+  const trace = await traceOf(path.join(source, name));
+  const entries = stateEntries(trace, 'q2');
+  const breakpointsOf = (page) => page.evaluate(() => {
+    twt.$('link').click();
+    return new URLSearchParams(location.hash.slice(1)).get('b');
+  });
+  const q2 = 's' + Buffer.from('q2').toString('base64url');
+  await withPage(pageUrl + linkOf(readFile(name)), async (page) => {
+    await page.click('#rules .state-bp[data-state="q2"]');
+    const pressed = await page.$$eval('#rules .state-bp[data-state="q2"]', (buttons) => buttons.map((b) => b.getAttribute('aria-pressed')));
+    assert.deepEqual(pressed, ['true', 'true']);
+    assert.equal(await page.$eval('#rules tbody tr[data-pos="25"] .bp', (b) => b.getAttribute('aria-pressed')), 'false',
+      'a state\'s press is not the rule\'s');
+    const paused = await page.evaluate(async () => {
+      twt.speed('UltraHigh');
+      twt.$('start').click();
+      await twt.until(() => twt.enabled('start'), 'a pause');
+      return { display: twt.display(), note: twt.$('note').textContent };
+    });
+    assert.deepEqual(paused, { display: entries[0], note: 'Paused at a breakpoint.' });
+    await page.click('#rules tbody tr[data-pos="9"] .bp');
+    assert.equal(await breakpointsOf(page), 'r9.' + q2);
+    // A longer tape: the same rules, both breakpoints stay.
+    await setText(page, latin1(name) + ',1');
+    await page.click('#load');
+    assert.equal(await breakpointsOf(page), 'r9.' + q2);
+    // Without the rules that name q2 only r9 stays.
+    await setText(page, latin1(name).replace('q1,1,0,q2/q2,0,L,q1/', ''));
+    await page.click('#load');
+    assert.equal(await breakpointsOf(page), 'r9');
+  });
+});
+
+test('the examples menu loads each example as its file', async () => {
+  await withPage(pageUrl, async (page) => {
+    const names = listDir('examples', '.txt');
+    assert.deepEqual(await page.$$eval('#example-list button', (buttons) => buttons.map((b) => b.textContent)),
+      names.map((name) => path.basename(name)));
+    for (const name of names) {
+      await page.click('#examples summary');
+      await page.evaluate((file) => [...document.querySelectorAll('#example-list button')].find((b) => b.textContent === file).click(),
+        path.basename(name));
+      const got = await editorState(page);
+      assert.deepEqual([got.value, got.title, got.counter, got.focus, got.edited], [latin1(name), path.basename(name) + ' - tapewright', 'display 0', 'start', false]);
+      assert.ok(got.rules > 0);
+      assert.equal(await page.$eval('#examples', (menu) => menu.open), false);
+    }
+  });
+});
+
+test('a print shows the machine\'s text, the window, the tape and the rules, and none of the controls', async () => {
+  const name = 'examples/binary_increment.txt';
+  await withPage(pageUrl + linkOf(readFile(name)) + '&d=1000', async (page) => {
+    await page.emulateMediaType('print');
+    const seen = await page.evaluate(() => {
+      const visible = (selector) => [...document.querySelectorAll(selector)].some((e) => e.getClientRects().length > 0);
+      const shown = ['#print-source', '#line1', '#line2', '#narration', '#tape .cell', '#rules tbody tr'];
+      const hidden = ['#source', '#load', '#open', '#examples', '.controls', '#findings', 'footer', '#rules .bp'];
+      return { shown: shown.filter((s) => !visible(s)), hidden: hidden.filter(visible), text: twt.shown(twt.$('print-source')) };
+    });
+    assert.deepEqual(seen, { shown: [], hidden: [], text: latin1(name) });
+    const pdf = await page.pdf({ format: 'A4' });
+    assert.equal(Buffer.from(pdf.subarray(0, 5)).toString(), '%PDF-');
+    if (options.screenshots) fs.writeFileSync(path.join(path.resolve(options.screenshots), 'print.pdf'), pdf);
   });
 });
 
@@ -1355,18 +1729,52 @@ for (const lang of ['en', 'ja']) {
   }
 }
 
-test('on a phone the page does not scroll sideways, every control is at least 24 px, and both widths are photographed', async () => {
+// The window's two lines as they are drawn: whether all of each line's text lies in its
+// box, and whether its brackets are seen (the page of a line holds at least the "]").
+function linesDrawn() {
+  return ['line1', 'line2'].map((id) => {
+    const line = twt.$(id);
+    const box = line.getBoundingClientRect();
+    const all = document.createRange();
+    all.selectNodeContents(line);
+    const text = all.getBoundingClientRect();
+    const inside = (r) => r.left >= box.left - 1 && r.right <= box.right + 1 && r.top >= box.top - 1 && r.bottom <= box.bottom + 1 &&
+      r.right <= document.documentElement.clientWidth;
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    const brackets = [];
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (let at = 0; at < node.textContent.length; at++) {
+        if (node.textContent[at] !== '[' && node.textContent[at] !== ']') continue;
+        const range = document.createRange();
+        range.setStart(node, at);
+        range.setEnd(node, at + 1);
+        brackets.push(range.getBoundingClientRect());
+      }
+    }
+    return { id, whole: inside(text) && line.scrollWidth <= line.clientWidth + 1,
+      bracketSeen: brackets.length > 0 && brackets.every(inside) };
+  });
+}
+
+test('on a phone the page does not scroll sideways, no line is cut off, every control is at least 24 px, and both widths are photographed', async () => {
   const shots = options.screenshots ? path.resolve(options.screenshots) : path.join(scratch, 'screenshots');
   fs.mkdirSync(shots, { recursive: true });
+  const whole = [{ id: 'line1', whole: true, bracketSeen: true }, { id: 'line2', whole: true, bracketSeen: true }];
   await withPage(pageUrl, async (page) => {
+    await page.evaluate(`window.linesDrawn = ${linesDrawn.toString()}`);
     await openBytes(page, readFile('tests/browser/fixtures/long_texts.txt'));
     await page.evaluate(() => { twt.speed('UltraHigh'); twt.$('english').click(); });
     await page.keyboard.press('End');
     await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
-    await page.evaluate(() => twt.jump(60));
-    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 360);
+    // Displays whose brackets stand early, in the middle and late in the lines.
+    for (const k of [20, 60, 100, 117]) {
+      await page.evaluate((k) => twt.jump(k), k);
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 360);
+      assert.deepEqual(await page.evaluate(() => linesDrawn()), whole, `display ${k}`);
+    }
     await showMidRun(page);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 360);
+    assert.deepEqual(await page.evaluate(() => linesDrawn()), whole, 'in the middle of a run');
   }, { viewport: { width: 360, height: 740 } });
   await withPage(pageUrl, async (page) => {
     await showMidRun(page);
@@ -1440,7 +1848,8 @@ test('every key the page names is a page message of both catalogs', () => {
 // page's language (under no element that names a language of its own).
 function pageWords(page) {
   return page.evaluate(() => {
-    const own = (element) => element.closest('[lang]') === document.documentElement;
+    // File names (translate="no") are written as they are, in either language.
+    const own = (element) => element.closest('[lang]') === document.documentElement && !element.closest('[translate=no]');
     const words = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -1486,7 +1895,7 @@ test('in a Japanese browser every word of the page is Japanese but the names the
       // The core's texts in the page's language: the counters, the place, the findings.
       const counter = await page.evaluate(() => [twt.$('counter').textContent, twt.$('msteps').textContent]);
       assert.match(counter[0], lang === 'ja' ? /^表示 \d+ \/ \d+$/ : /^display \d+ \/ \d+$/);
-      assert.match(counter[1], lang === 'ja' ? /^規則の適用 \d+ \/ \d+$/ : /^machine step \d+ \/ \d+$/);
+      assert.match(counter[1], lang === 'ja' ? /^規則の適用 \d+ \/ \d+$/ : /^rule application \d+ \/ \d+$/);
       if (lang === 'ja') {
         const english = words.replace(/「[^」]*」/g, '').replace(NAMES_AS_WRITTEN, '').match(/[A-Za-z]{2,}.*/g);
         assert.equal(english, null, 'English words in the Japanese page');
@@ -1550,6 +1959,51 @@ test('the language switch is kept across reloads and goes into the link, and a l
     assert.deepEqual(await languageOf(page), speaking('en'));
     await page.goto(pageUrl);
     await until(page, 'ja');
+  }, { browser: 'ja' });
+});
+
+// The notes and names of the first hour: a link that cannot be read whole, a long file,
+// a file saved as UTF-8, an edited text, a text kept from before, the head off the tape
+// and a state's breakpoint in the rules, each in the page's language and again in the
+// other after the switch.
+test('the notes of links, long files, edited and kept texts, the head off the tape and the state breakpoints speak the page\'s language', async () => {
+  const skip = latin1('examples/skip_ones.txt');
+  const offTheEnd = 'examples/off_the_end.txt';
+  const halt = (await traceOf(path.join(source, offTheEnd))).count;
+  const longFile = mistakenMachines().find((file) => path.basename(file) === 'long_crlf.tm');
+  const shown = (page, selector) => page.$eval(selector, (element) => (element.closest('[hidden]') ? null : element.textContent));
+  const inBoth = async (page, check) => {
+    for (const lang of ['ja', 'en', 'ja']) {
+      await page.select('#ui-lang', lang);
+      await check(lang);
+    }
+  };
+  await withPage(pageUrl + linkOf(readFile('examples/skip_ones.txt')) + '&d=abc&b=r1.zz', async (page) => {
+    const join = { en: (a, b) => a + ' ' + b, ja: (a, b) => a + b };
+    await inBoth(page, async (lang) => assert.equal(await shown(page, '#note'),
+      join[lang](said(lang, 'page.link.display_unread', { d: 'abc' }), said(lang, 'page.link.breakpoints_unread', { items: 'zz' }))));
+    await uploadAndWait(page, longFile);
+    await inBoth(page, async (lang) => {
+      const note = await shown(page, '#cut-note');
+      assert.ok(note.startsWith(said(lang, 'session.cut.note_rest').split('{size}')[0]), note);
+      assert.ok(note.includes(said(lang, 'session.cut.at_limit')), note);
+    });
+    await uploadAndWait(page, path.join(source, 'tests/trace/check/utf8_file.tm'));
+    await page.waitForSelector('#findings .convert');
+    await inBoth(page, async (lang) => assert.equal(await shown(page, '#findings .convert'), said(lang, 'page.findings.convert')));
+    await setText(page, skip + ',1');
+    await inBoth(page, async (lang) => assert.equal(await shown(page, '#edited'), said(lang, 'page.run.edited')));
+    // The text typed just now is kept; a link's machine stands in for it.
+    await page.goto(pageUrl + '?again' + linkOf(readFile(offTheEnd)) + '&d=' + halt);
+    await waitReady(page);
+    await inBoth(page, async (lang) => {
+      assert.equal(await shown(page, '#kept-text'), said(lang, 'page.kept.link'));
+      assert.equal(await shown(page, '#restore-kept'), said(lang, 'page.kept.restore'));
+      assert.equal(await shown(page, '#tape .off .sr-only'), said(lang, 'page.tape.past_end'));
+      const names = await page.$$eval('#rules .state-bp', (buttons) => buttons.map((b) => [b.dataset.state, b.getAttribute('aria-label')]));
+      assert.ok(names.length > 0);
+      for (const [state, name] of names) assert.equal(name, said(lang, 'page.rules.state_breakpoint', { state }));
+    });
   }, { browser: 'ja' });
 });
 

@@ -52,7 +52,7 @@ TEST(PageTextsTest, TheLabelsAreThePageMessagesOfALanguageWithThePagesArguments)
     }
     EXPECT_EQ(english["page.editor.load"], "load");
     EXPECT_EQ(japanese["page.editor.load"], "読み込む");
-    EXPECT_EQ(japanese["page.run.back"], "一つ戻る");
+    EXPECT_EQ(japanese["page.run.back"], "1表示戻る");
     EXPECT_NE(english["page.keys"].get<std::string>().find("at most 10,000,000 displays"), std::string::npos);
     EXPECT_NE(japanese["page.keys"].get<std::string>().find("最大10,000,000表示"), std::string::npos);
     // A language's own name is the same in both.
