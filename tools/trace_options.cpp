@@ -16,6 +16,7 @@ const char USAGE[] =
     "       tapewright-trace --configs [--utf8] [--max-displays N] [-o OUT] FILE\n"
     "       tapewright-trace --check [--lang ja|en] [-o OUT] FILE\n"
     "       tapewright-trace --html [--page PAGE] [-o OUT] FILE\n"
+    "       tapewright-trace --dot [-o OUT] FILE\n"
     "       tapewright-trace --test TESTS [--csv OUT] [-o OUT] FILE...\n"
     "       tapewright-trace --help | --version\n";
 
@@ -38,6 +39,11 @@ const char HELP[] =
     "              \"FILE:LINE: expected ..., got ...\" per failing test and \"FILE: k/n\n"
     "              passed\" per machine, in the order of the files, on every usable core\n"
     "              (docs/tests.md describes test files)\n"
+    "  --dot       the state diagram in Graphviz's DOT language, labels in UTF-8 (draw it\n"
+    "              with dot -Tsvg): a node per state, a double circle where the machine\n"
+    "              halts, an arrow from nowhere to the start, and one arrow per state and\n"
+    "              next state labelled with its rules, a line each: the symbol, an arrow\n"
+    "              (U+2192) and the action\n"
     "\n"
     "Options:\n"
     "  --pages           each display's narrow and wide page, after a TAB each\n"
@@ -113,7 +119,8 @@ struct ModeName {
     Mode mode;
 };
 const ModeName MODES[] = {{"--tokens", Mode::TOKENS}, {"--check", Mode::CHECK}, {"--html", Mode::HTML},
-                          {"--configs", Mode::CONFIGS}, {"--test", Mode::TEST}};
+                          {"--configs", Mode::CONFIGS}, {"--test", Mode::TEST},
+                          {"--dot", Mode::DOT}};
 
 // The options that name one file each.
 struct FileOption {
@@ -172,7 +179,7 @@ int takeOption(int argc, char** argv, int i, TraceOptions& options, bool& countG
     }
     for (const ModeName& name : MODES) {
         if (std::strcmp(arg, name.option) != 0) continue;
-        if (options.mode != Mode::RUN) return mistake("give one of --tokens, --check, --html, --configs and --test");
+        if (options.mode != Mode::RUN) return mistake("give one of --tokens, --check, --html, --configs, --test and --dot");
         options.mode = name.mode;
         return name.mode == Mode::TEST ? takeTests(value, options) : 1;
     }
@@ -188,10 +195,10 @@ bool modeFits(const TraceOptions& options, bool countGiven) {
     if (mode != Mode::RUN && (options.run.pages || options.run.status)) {
         return refused("--pages and --status belong to a run");
     }
-    if ((mode == Mode::TOKENS || mode == Mode::CHECK || mode == Mode::HTML) && countGiven) {
+    if ((mode == Mode::TOKENS || mode == Mode::CHECK || mode == Mode::HTML || mode == Mode::DOT) && countGiven) {
         return refused("--max-displays belongs to a run or --configs");
     }
-    if ((mode == Mode::HTML || mode == Mode::CHECK) && options.run.utf8) {
+    if ((mode == Mode::HTML || mode == Mode::CHECK || mode == Mode::DOT) && options.run.utf8) {
         return refused("--utf8 belongs to a run, --tokens or --configs");
     }
     if (mode != Mode::HTML && options.pagePath != nullptr) return refused("--page belongs to --html");

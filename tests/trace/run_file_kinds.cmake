@@ -158,7 +158,7 @@ elseif(CASE STREQUAL "help_and_version")
   # is the project's.
   execute_process(COMMAND ${emulator} ${TOOL} --help TIMEOUT 60 RESULT_VARIABLE status OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
-  foreach(word --pages --status --utf8 --max-displays --tokens --configs --check --html --page -o --help --version
+  foreach(word --pages --status --utf8 --max-displays --tokens --configs --check --html --dot --page -o --help --version
           TAPEWRIGHT_PAGE "hard links" "symbolic link" "a device or a FIFO" "refused" SIGINT
           --lang LC_ALL LC_MESSAGES LANG)
     string(FIND "${out}" "${word}" at)
