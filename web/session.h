@@ -14,6 +14,7 @@
 
 #include "interpreter/player.h"
 #include "interpreter/run.h"
+#include "tools/state_graph.h"
 
 class WebSession {
 public:
@@ -58,6 +59,8 @@ public:
     void setBreakpoints(const std::vector<int32_t>& rules, const std::vector<std::string>& states) {
         player_.setBreakpoints(rules, states);
     }
+    // The same for a state of the diagram, by its place in graph().states.
+    void toggleGraphStateBreakpoint(std::size_t state);
 
     // One animation frame at now: the player's ticks, and the displays due within the
     // frame's budget; then wakeInMs() says when the next frame is wanted.
@@ -81,6 +84,8 @@ public:
     std::string configurationTrace(uint64_t limit) const;
 
     const Run& run() const { return run_; }
+    // The state diagram of the machine loaded.
+    const StateGraph& graph() const { return graph_; }
     const Player& player() const { return player_; }
 
 private:
@@ -93,6 +98,7 @@ private:
     std::string bytes_;
     Run run_;                  // at the display shown
     Player player_;
+    StateGraph graph_;
     std::vector<Run> copies_;  // copies_[i] at display i * spacing_
     uint64_t spacing_ = 0;
     std::size_t copyBudget_ = 0;  // the most copies kept; then every other one goes
