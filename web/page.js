@@ -380,7 +380,7 @@ function renderRuleMarks(view) {
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const DIAGRAM = {
   nameFont: '14px monospace', ruleFont: '13px monospace', badgeFont: 'bold 10px sans-serif',
-  nameLine: 17, ruleLine: 18, padding: 6, minRadius: 20, halting: 4, bp: 4,
+  nameLine: 17, ruleLine: 18, padding: 6, minRadius: 20, halting: 4, bp: 4, emptyWidth: 360, emptyHeight: 40,
   graph: { rankdir: 'LR', nodesep: 28, ranksep: 60, edgesep: 14, marginx: 16, marginy: 16 },
   // dagre's crossing reduction takes most of its time: a machine with more edges than
   // this is laid out in the order dagre first finds, to be drawn soon after its load.
@@ -500,7 +500,8 @@ function loopPath(node, label) {
   return `M${f(out.x)},${f(out.y)}C${f(out.cx)},${f(out.cy)} ${f(back.cx)},${f(back.cy)} ${f(back.x)},${f(back.y)}`;
 }
 function drawEdge(parent, edge, layout, ends) {
-  const group = svgElement('g', { class: 'edge' + (edge.rules.every((rule) => rule.neverApplies) ? ' never' : '') }, parent);
+  const group = svgElement('g', { class: 'edge' + (edge.rules.every((rule) => rule.neverApplies) ? ' never' : ''),
+    'data-from': edge.from, 'data-to': edge.to }, parent);
   const d = edge.from === edge.to ? loopPath(ends.from, layout) : splinePath(onCircles(layout.points, ends.from, ends.to));
   svgElement('path', { d, 'marker-end': 'url(#tw-arrowhead)' }, group);
   const rules = [];
@@ -523,12 +524,15 @@ function renderDiagram(graph) {
   box.textContent = '';
   const sizes = diagramSizes(graph);
   const g = layoutDiagram(graph, sizes);
-  const { width, height } = g.graph();
-  const svg = svgElement('svg', { class: 'tw-diagram', role: 'img', width: Math.ceil(width),
-    height: Math.ceil(height), viewBox: `0 0 ${Math.ceil(width)} ${Math.ceil(height)}`,
+  // A machine without a state draws its summary alone.
+  const empty = graph.states.length === 0;
+  const width = empty ? DIAGRAM.emptyWidth : Math.ceil(g.graph().width);
+  const height = empty ? DIAGRAM.emptyHeight : Math.ceil(g.graph().height);
+  const svg = svgElement('svg', { class: 'tw-diagram', role: 'img', width, height, viewBox: `0 0 ${width} ${height}`,
     'aria-labelledby': 'diagram-svg-title diagram-svg-desc' });
   svgElement('title', { id: 'diagram-svg-title' }, svg).textContent = 'State diagram of the machine loaded';
   svgElement('desc', { id: 'diagram-svg-desc' }, svg).textContent = graph.summary;
+  if (empty) svgElement('text', { x: DIAGRAM.padding * 2, y: height / 2, 'dominant-baseline': 'central' }, svg).textContent = graph.summary;
   const marker = svgElement('marker', { id: 'tw-arrowhead', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 8,
     markerHeight: 8, markerUnits: 'userSpaceOnUse', orient: 'auto' }, svgElement('defs', {}, svg));
   svgElement('path', { class: 'arrowhead', d: 'M0,0L10,5L0,10z' }, marker);
