@@ -5,23 +5,19 @@
 // until its first display, and for each machine (by default the two 999-byte fixtures,
 // tests/browser/fixtures/large_machine.txt and dense_machine.txt) the time from its load
 // to its diagram drawn: the load's whole handler, and the diagram's part of it (the
-// page's performance measure "tapewright diagram"), each in a page of its own, where
-// the layout library's code runs for the first time, and on the next loads of the same
-// page.
+// page's performance measure "tapewright diagram"), on the first load in a fresh page
+// once it is idle (the page has laid out only the small graph it warms the layout
+// with), and on the next loads of the same page.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
+import { BUILT_PAGE, launchBrowser, openPage, openTimes, source } from './page_open.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const source = path.resolve(here, '..');
-// The browser tests' packages: npm ci --prefix tests/browser.
-const puppeteer = createRequire(path.join(source, 'tests/browser/package.json'))('puppeteer-core');
 const { values: options } = parseArgs({
   options: {
-    page: { type: 'string', default: path.join(source, 'build-web/tapewright.html') },
+    page: { type: 'string', default: BUILT_PAGE },
     opens: { type: 'string', default: '9' },
     machine: { type: 'string', multiple: true,
       default: ['tests/browser/fixtures/large_machine.txt', 'tests/browser/fixtures/dense_machine.txt'] },
@@ -33,30 +29,8 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tapewright-diagram-bench-
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const figures = (values) => `median ${median(values).toFixed(1)} ms, worst ${Math.max(...values).toFixed(1)} ms`;
 
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--user-data-dir=' + path.join(scratch, 'profile')];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: process.env.TAPEWRIGHT_CHROMIUM || '/usr/bin/chromium',
-  headless: true, args });
-
-// In the page: the moment the core said it is up, counted from the navigation's start.
-function noteReady() {
-  new MutationObserver((_, observer) => {
-    if (document.documentElement.dataset.ready === 'true') {
-      window.readyAt = performance.now();
-      observer.disconnect();
-    }
-  }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-ready'] });
-}
-async function open() {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 800 });
-  await page.evaluateOnNewDocument(noteReady);
-  await page.goto(pathToFileURL(pageFile).href);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 60000 });
-  return page;
-}
+const browser = await launchBrowser(scratch);
+const open = () => openPage(browser, pathToFileURL(pageFile).href);
 // Types the machine into the editor and presses load: the handler draws the diagram
 // before it returns.
 const loadOnce = (page, text) => page.evaluate((text) => {
@@ -74,12 +48,7 @@ const loadOnce = (page, text) => page.evaluate((text) => {
 }, text);
 
 try {
-  const opens = [];
-  for (let i = 0; i < Number(options.opens); i++) {
-    const page = await open();
-    opens.push(await page.evaluate(() => window.readyAt));
-    await page.close();
-  }
+  const opens = await openTimes(browser, pathToFileURL(pageFile).href, Number(options.opens));
   console.log(`page: ${fs.statSync(pageFile).size.toLocaleString('en')} bytes; opened to its first display: ${figures(opens)} ` +
     `(${opens.length} opens)`);
   for (const machine of options.machine) {

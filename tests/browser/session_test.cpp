@@ -114,12 +114,17 @@ TEST(Cp932TablesTest, WhatCannotBeHeldIsLeftOutAndNamed) {
     EXPECT_EQ(cp932Utf16Length("ab\x82\xa0" "c", 5), 4u);
 }
 
-TEST(WebSessionTest, AnyDisplayIsTheDisplayOfTheRunAlone) {
-    std::mt19937 random(20261220);
+// The examples, then count random machines drawn from random.
+std::vector<std::string> examplesAndRandom(std::mt19937& random, int count) {
     std::vector<std::string> machines;
     for (const char* name : EXAMPLE_FILES) machines.push_back(exampleText(name));
-    for (int i = 0; i < 40; ++i) machines.push_back(randomMachine(random));
-    for (const std::string& text : machines) {
+    for (int i = 0; i < count; ++i) machines.push_back(randomMachine(random));
+    return machines;
+}
+
+TEST(WebSessionTest, AnyDisplayIsTheDisplayOfTheRunAlone) {
+    std::mt19937 random(20261220);
+    for (const std::string& text : examplesAndRandom(random, 40)) {
         SCOPED_TRACE(text);
         const std::vector<Seen> want = reference(text, 5000);
         const uint64_t last = want.size() - 1;
@@ -388,10 +393,7 @@ TEST(WebSessionFrameTest, TheRuleBeingTriedOnlyWhileARuleIsCompared) {
 // the table marks as being tried and as applied last, by its number.
 TEST(WebSessionDiagramTest, TheDiagramShowsTheRulesAndMarksWhatTheTableMarks) {
     std::mt19937 random(20261221);
-    std::vector<std::string> machines;
-    for (const char* name : EXAMPLE_FILES) machines.push_back(exampleText(name));
-    for (int i = 0; i < 30; ++i) machines.push_back(randomMachine(random));
-    for (const std::string& text : machines) {
+    for (const std::string& text : examplesAndRandom(random, 30)) {
         SCOPED_TRACE(text);
         WebSession session(noClock);
         session.load(text);
