@@ -5,19 +5,7 @@
 #include "tools/cp932_unicode.h"
 #include "tools/line_output.h"
 #include "tools/state_graph.h"
-#include "tools/text_escape.h"
 #include "tools/trace_run.h"
-
-std::string dotText(const std::string& utf8) {
-    std::string shown;
-    appendUtf8Escaped(shown, utf8);
-    std::string out;
-    for (char c : shown) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
 
 namespace {
 

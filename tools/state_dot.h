@@ -2,7 +2,6 @@
 // for slides and papers (dot -Tsvg draws it).
 #pragma once
 
-#include <string>
 #include <vector>
 
 class LineOutput;
@@ -14,7 +13,3 @@ class LineOutput;
 // them can ever apply). Labels are UTF-8, their texts escaped as --utf8 escapes them
 // (a backslash as "\\", a control character as "\xHH"). Returns EXIT_HALTED.
 int printDot(const std::vector<unsigned char>& raw, LineOutput& out);
-
-// text escaped as --utf8 escapes it, then as the inside of a DOT string ('"' and '\'
-// escaped once more).
-std::string dotText(const std::string& utf8);

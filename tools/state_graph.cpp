@@ -5,6 +5,7 @@
 
 #include "interpreter/run.h"
 #include "tools/configurations.h"
+#include "tools/text_escape.h"
 
 std::vector<RuleTokens> rulesByStride(const TokenList& list) {
     std::vector<RuleTokens> rules;
@@ -108,4 +109,15 @@ std::string counted(int32_t count, const char* one, const char* many) {
 std::string graphSummary(const StateGraph& graph) {
     return "State diagram: " + counted(static_cast<int32_t>(graph.states.size()), "state", "states") + ", " +
            counted(graph.ruleCount, "rule", "rules");
+}
+
+std::string dotText(const std::string& utf8) {
+    std::string shown;
+    appendUtf8Escaped(shown, utf8);
+    std::string out;
+    for (char c : shown) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
 }

@@ -3,7 +3,8 @@
 // every name the rules or the tape's state token hold, one edge for every pair of a
 // state and a next state with its rules in the order of the file, the start state,
 // the states that halt, and the rules that can never apply. Names and texts stay the
-// machine's own code page 932 bytes; the front end decodes them.
+// machine's own code page 932 bytes; the front end decodes them (and dotText escapes
+// them for DOT).
 #pragma once
 
 #include <cstddef>
@@ -75,3 +76,8 @@ std::vector<std::string> nameLines(const std::string& utf8);
 // What the graph is, in a sentence for a text alternative: "State diagram: 5 states, 8
 // rules; the rule table lists every rule".
 std::string graphSummary(const StateGraph& graph);
+
+// A decoded text as it stands inside a DOT string: escaped as tapewright-trace --utf8
+// escapes texts (a backslash as "\\", a control character as "\xHH"), then '"' and '\'
+// escaped once more.
+std::string dotText(const std::string& utf8);

@@ -15,7 +15,6 @@
 
 #include "support/test_support.h"
 #include "tools/configurations.h"
-#include "tools/state_dot.h"
 #include "tools/state_graph.h"
 
 namespace {
