@@ -548,7 +548,7 @@ function renderDiagram(graph) {
   const height = empty ? DIAGRAM.emptyHeight : Math.ceil(g.graph().height);
   const svg = svgElement('svg', { class: 'tw-diagram', role: 'img', width, height, viewBox: `0 0 ${width} ${height}`,
     'aria-labelledby': 'diagram-svg-title diagram-svg-desc' });
-  svgElement('title', { id: 'diagram-svg-title' }, svg).textContent = 'State diagram of the machine loaded';
+  svgElement('title', { id: 'diagram-svg-title' }, svg).textContent = $('diagram-title').textContent;
   svgElement('desc', { id: 'diagram-svg-desc' }, svg).textContent = graph.summary;
   if (empty) svgElement('text', { x: DIAGRAM.padding * 2, y: height / 2, 'dominant-baseline': 'central' }, svg).textContent = graph.summary;
   const marker = svgElement('marker', { id: 'tw-arrowhead', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 8,
