@@ -11,17 +11,13 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
+import { BUILT_PAGE, launchBrowser, openPage, openTimes } from './page_open.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const source = path.resolve(here, '..');
-// The browser tests' packages: npm ci --prefix tests/browser.
-const puppeteer = createRequire(path.join(source, 'tests/browser/package.json'))('puppeteer-core');
 const { values: options } = parseArgs({
   options: {
-    page: { type: 'string', default: path.join(source, 'build-web/tapewright.html') },
+    page: { type: 'string', default: BUILT_PAGE },
     seconds: { type: 'string', default: '5' },
     presses: { type: 'string', default: '20' },
     opens: { type: 'string', default: '5' },
@@ -31,7 +27,6 @@ const { values: options } = parseArgs({
 });
 const pageFile = path.resolve(options.page);
 if (!fs.existsSync(pageFile)) throw new Error(`${pageFile} is not built: run bash scripts/web.sh`);
-const chromium = process.env.TAPEWRIGHT_CHROMIUM || '/usr/bin/chromium';
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tapewright-page-bench-'));
 
 // A machine that never halts: it walks right and back over one cell for ever; the page
@@ -41,29 +36,8 @@ const url = pathToFileURL(pageFile).href + '#m=' + Buffer.from(MACHINE, 'latin1'
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mb = (bytes) => (bytes / (1 << 20)).toFixed(1) + ' MB';
 
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--enable-precise-memory-info', '--user-data-dir=' + path.join(scratch, 'profile')];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 900000 });
-
-// In the page: the moment the core said it is up, counted from the navigation's start.
-function noteReady() {
-  new MutationObserver((_, observer) => {
-    if (document.documentElement.dataset.ready === 'true') {
-      window.readyAt = performance.now();
-      observer.disconnect();
-    }
-  }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-ready'] });
-}
-async function open() {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 800 });
-  await page.evaluateOnNewDocument(noteReady);
-  await page.goto(url);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 60000 });
-  return page;
-}
+const browser = await launchBrowser(scratch, ['--enable-precise-memory-info'], 900000);
+const open = () => openPage(browser, url);
 const displayOf = (page) => page.evaluate(() => Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]));
 // End runs 10,000,000 displays on, a frame's worth at a time, and stops with a note.
 const END_RUN = 10000000;
@@ -224,12 +198,7 @@ try {
 // and the memory after a long one.
 async function benchDisplays() {
   // The time to open the page until the first display is shown, and the page's size.
-  const opens = [];
-  for (let i = 0; i < Number(options.opens); i++) {
-    const page = await open();
-    opens.push(await page.evaluate(() => window.readyAt));
-    await page.close();
-  }
+  const opens = await openTimes(browser, url, Number(options.opens));
   console.log(`page: ${fs.statSync(pageFile).size} bytes; opened to its first display in ${median(opens).toFixed(1)} ms ` +
     `(median of ${opens.length}: ${opens.map((ms) => ms.toFixed(0)).join(', ')})`);
 

@@ -133,6 +133,11 @@ EMSCRIPTEN_KEEPALIVE void tw_toggle_state(Page* page, const char* utf8) {
     page->session.toggleStateBreakpoint(utf8ToCp932(utf8).bytes);
 }
 
+// A state of the diagram, by its place in the graph's states.
+EMSCRIPTEN_KEEPALIVE void tw_toggle_graph_state(Page* page, int state) {
+    if (state >= 0) page->session.toggleGraphStateBreakpoint(static_cast<std::size_t>(state));
+}
+
 // rules: positions separated by ","; states: UTF-8 names, one per line.
 EMSCRIPTEN_KEEPALIVE void tw_set_breakpoints(Page* page, const char* rules, const char* states) {
     page->session.setBreakpoints(positionsOf(rules), namesOf(states));

@@ -36,7 +36,8 @@ const state = {
   frameRequest: 0,
   checkTimer: 0,
   lastAnnounce: 0,
-  drawn: { lang: null, tape: null, rules: null, marks: null, findings: null, bytes: null },
+  drawn: { lang: null, tape: null, rules: null, marks: null, findings: null, bytes: null, graph: null, diagram: null,
+    diagramMarks: null },
   // The Tests panel: the test file's bytes (typed text encoded, or a file's or a link's
   // own bytes), its text, the core's last view of it, and the change of it drawn last.
   tests: { bytes: new Uint8Array(0), value: '', typed: true, rejected: [], view: null, timer: 0, frameRequest: 0,
@@ -261,24 +262,36 @@ function convertFromUtf8() {
   $('source').focus();
 }
 
-// Control characters, which no font need have pictures for, show as small badges.
-function showText(element, value) {
-  element.textContent = '';
+// Control characters, which no font need have pictures for, show as small badges: a
+// text as its runs of plain characters and the badges' names between them.
+function textPieces(value) {
+  const pieces = [];
   let plain = '';
   for (const ch of value) {
     const code = ch.codePointAt(0);
     if (code < 0x20 || code === 0x7f) {
-      if (plain) element.append(plain);
+      if (plain) pieces.push({ text: plain, badge: false });
       plain = '';
-      const badge = document.createElement('span');
-      badge.className = 'ctl';
-      badge.textContent = CONTROL_NAMES[code] || '^' + String.fromCharCode(code + 0x40);
-      element.append(badge);
+      pieces.push({ text: CONTROL_NAMES[code] || '^' + String.fromCharCode(code + 0x40), badge: true });
     } else {
       plain += ch;
     }
   }
-  if (plain) element.append(plain);
+  if (plain) pieces.push({ text: plain, badge: false });
+  return pieces;
+}
+function showText(element, value, badgeTag = 'span') {
+  element.textContent = '';
+  for (const piece of textPieces(value)) {
+    if (!piece.badge) {
+      element.append(piece.text);
+      continue;
+    }
+    const badge = document.createElementNS(element.namespaceURI, badgeTag);
+    badge.setAttribute('class', 'ctl');
+    badge.textContent = piece.text;
+    element.append(badge);
+  }
 }
 function setEnabled(id, enabled) { $(id).setAttribute('aria-disabled', enabled ? 'false' : 'true'); }
 
@@ -298,6 +311,11 @@ function render(view, announce = false) {
     renderRules(view.rules);
   }
   renderRuleMarks(view);
+  if (view.graph && view.graph !== state.drawn.graph) {
+    state.drawn.graph = view.graph;
+    renderDiagram(view.graph);
+  }
+  renderDiagramMarks(view.diagram);
   renderNote(view);
   renderEdited(view);
   renderTests(state.tests.view);
@@ -343,6 +361,7 @@ function renderControls(view) {
   setEnabled('next-mstep', view.buttons.nextMstep);
   setEnabled('link', view.loaded);
   setEnabled('export', view.loaded);
+  setEnabled('save-svg', view.loaded);
 }
 // An edited text that is not the machine loaded is said beside the run.
 function renderEdited(view) {
@@ -556,6 +575,228 @@ function renderRuleMarks(view) {
       button.setAttribute('aria-pressed', view.breakpoints.states.includes(button.dataset.state) ? 'true' : 'false');
     }
   }
+}
+
+// The state diagram: the core's graph of the machine laid out by dagre (bundled into the
+// page) and drawn as SVG; the marks of the display shown follow the view.
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const DIAGRAM = {
+  nameFont: '14px monospace', ruleFont: '13px monospace', badgeFont: 'bold 10px sans-serif',
+  nameLine: 17, ruleLine: 18, padding: 6, minRadius: 20, halting: 4, bp: 4, emptyWidth: 360, emptyHeight: 40,
+  graph: { rankdir: 'LR', nodesep: 28, ranksep: 60, edgesep: 14, marginx: 16, marginy: 16 },
+  // dagre's crossing reduction takes most of its time: a machine with more edges than
+  // this is laid out in the order dagre first finds, to be drawn soon after its load.
+  reorderUpTo: 40,
+};
+function svgElement(name, attributes = {}, parent = null) {
+  const element = document.createElementNS(SVG_NS, name);
+  for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, value);
+  if (parent) parent.append(element);
+  return element;
+}
+// The width of a text as drawn, its badges in their own font.
+function textWidth(measure, value, font) {
+  let width = 0;
+  for (const piece of textPieces(value)) {
+    measure.font = piece.badge ? DIAGRAM.badgeFont : font;
+    width += measure.measureText(piece.text).width + (piece.badge ? 4 : 0);
+  }
+  return width;
+}
+function diagramSizes(graph) {
+  const measure = document.createElement('canvas').getContext('2d');
+  const radii = graph.states.map((s) => {
+    const width = Math.max(...s.lines.map((line) => textWidth(measure, line, DIAGRAM.nameFont)));
+    const r = Math.max(DIAGRAM.minRadius, Math.hypot(width, s.lines.length * DIAGRAM.nameLine) / 2 + DIAGRAM.padding);
+    return s.halting ? r + DIAGRAM.halting : r;
+  });
+  const labels = graph.edges.map((edge) => ({
+    width: 2 * DIAGRAM.padding + DIAGRAM.bp * 3 +
+      Math.max(...edge.rules.map((rule) => textWidth(measure, rule.label, DIAGRAM.ruleFont))),
+    height: edge.rules.length * DIAGRAM.ruleLine,
+  }));
+  return { radii, labels };
+}
+function layoutDiagram(graph, sizes) {
+  const g = new dagre.graphlib.Graph();
+  g.setGraph({ ...DIAGRAM.graph });
+  g.setDefaultEdgeLabel(() => ({}));
+  graph.states.forEach((_, i) => g.setNode('s' + i, { width: 2 * sizes.radii[i], height: 2 * sizes.radii[i] }));
+  if (graph.start >= 0) {
+    g.setNode('start', { width: 1, height: 1 });
+    g.setEdge('start', 's' + graph.start, { width: 0, height: 0, minlen: 1 });
+  }
+  graph.edges.forEach((edge, i) => g.setEdge('s' + edge.from, 's' + edge.to, { ...sizes.labels[i], labelpos: 'c' }));
+  dagre.layout(g, { disableOptimalOrderHeuristic: graph.edges.length > DIAGRAM.reorderUpTo });
+  return g;
+}
+// The layout's code runs for the first time on a graph of no machine, while the page is
+// idle after it opens, so that the first machine loaded is laid out by compiled code.
+function warmLayout() {
+  const states = Array.from({ length: 16 }, (_, i) => ({ lines: ['q' + i], halting: i === 15 }));
+  const edges = states.flatMap((_, i) => [[i, (i + 1) % 16], [i, (i + 5) % 16], [i, i]])
+    .map(([from, to]) => ({ from, to, rules: [{ label: '0 \u2192 R' }, { label: '1 \u2192 L' }] }));
+  const graph = { states, edges, start: 0 };
+  layoutDiagram(graph, diagramSizes(graph));
+}
+// An edge's points with its ends on the circles of its nodes (dagre ends them on boxes).
+function onCircles(points, from, to) {
+  const touch = (node, toward) => {
+    const dx = toward.x - node.x;
+    const dy = toward.y - node.y;
+    const length = Math.hypot(dx, dy) || 1;
+    return { x: node.x + (dx / length) * node.r, y: node.y + (dy / length) * node.r, far: length > node.r + 1 };
+  };
+  const out = points.slice(1, -1);
+  const first = touch(from, points[0]);
+  const last = touch(to, points[points.length - 1]);
+  if (first.far) out.unshift(points[0]);
+  if (last.far) out.push(points[points.length - 1]);
+  return [first, ...out, last];
+}
+// A smooth path through points (a uniform B-spline that begins and ends on them).
+function splinePath(points) {
+  const f = (v) => v.toFixed(1);
+  if (points.length < 3) return 'M' + points.map((p) => f(p.x) + ',' + f(p.y)).join('L');
+  let d = 'M' + f(points[0].x) + ',' + f(points[0].y);
+  const p = [points[0], ...points, points[points.length - 1]];
+  for (let i = 1; i + 2 < p.length; i++) {
+    const [a, b, c] = [p[i - 1], p[i], p[i + 1]];
+    if (i === 1) d += 'L' + f((5 * a.x + b.x) / 6) + ',' + f((5 * a.y + b.y) / 6);
+    d += 'C' + f((2 * a.x + b.x) / 3) + ',' + f((2 * a.y + b.y) / 3) + ' ' + f((a.x + 2 * b.x) / 3) + ',' +
+      f((a.y + 2 * b.y) / 3) + ' ' + f((a.x + 4 * b.x + c.x) / 6) + ',' + f((a.y + 4 * b.y + c.y) / 6);
+  }
+  const [a, b] = [p[p.length - 3], p[p.length - 2]];
+  d += 'C' + f((2 * a.x + b.x) / 3) + ',' + f((2 * a.y + b.y) / 3) + ' ' + f((a.x + 2 * b.x) / 3) + ',' +
+    f((a.y + 2 * b.y) / 3) + ' ' + f(b.x) + ',' + f(b.y);
+  return d;
+}
+function drawState(parent, s, i, at, r) {
+  const node = svgElement('g', { class: 'state', 'data-index': i }, parent);
+  node.setAttribute('data-state', s.name);
+  svgElement('circle', { cx: at.x, cy: at.y, r }, node);
+  if (s.halting) svgElement('circle', { cx: at.x, cy: at.y, r: r - DIAGRAM.halting }, node);
+  svgElement('circle', { class: 'bp', cx: at.x - r * 0.7, cy: at.y - r * 0.7, r: DIAGRAM.bp }, node);
+  const top = at.y - ((s.lines.length - 1) * DIAGRAM.nameLine) / 2;
+  s.lines.forEach((line, k) => {
+    const text = svgElement('text', { x: at.x, y: top + k * DIAGRAM.nameLine, 'dominant-baseline': 'central' }, node);
+    showText(text, line, 'tspan');
+  });
+  return node;
+}
+// A rule from a state to itself: a loop out of the circle to the label that dagre placed
+// beside it, and back.
+function loopPath(node, label) {
+  const f = (v) => v.toFixed(1);
+  const dx = label.x - node.x;
+  const dy = label.y - node.y;
+  const length = Math.hypot(dx, dy) || 1;
+  const [ux, uy] = [dx / length, dy / length];
+  const half = Math.min(Math.abs(label.width / 2 / (ux || 1e-9)), Math.abs(label.height / 2 / (uy || 1e-9)));
+  const reach = Math.max(24, (length - node.r - half + 4) / 0.75);
+  const side = (turn) => {
+    const [cx, cy] = [ux * Math.cos(turn) - uy * Math.sin(turn), ux * Math.sin(turn) + uy * Math.cos(turn)];
+    return { x: node.x + cx * node.r, y: node.y + cy * node.r, cx: node.x + cx * (node.r + reach), cy: node.y + cy * (node.r + reach) };
+  };
+  const [out, back] = [side(-0.75), side(0.75)];
+  return `M${f(out.x)},${f(out.y)}C${f(out.cx)},${f(out.cy)} ${f(back.cx)},${f(back.cy)} ${f(back.x)},${f(back.y)}`;
+}
+function drawEdge(parent, edge, layout, ends) {
+  const group = svgElement('g', { class: 'edge' + (edge.rules.every((rule) => rule.neverApplies) ? ' never' : ''),
+    'data-from': edge.from, 'data-to': edge.to }, parent);
+  const d = edge.from === edge.to ? loopPath(ends.from, layout) : splinePath(onCircles(layout.points, ends.from, ends.to));
+  svgElement('path', { d, 'marker-end': 'url(#tw-arrowhead)' }, group);
+  const rules = [];
+  const left = layout.x - layout.width / 2;
+  const top = layout.y - layout.height / 2;
+  edge.rules.forEach((rule, k) => {
+    const line = svgElement('g', { class: 'rule' + (rule.neverApplies ? ' never' : ''), 'data-rule': rule.rule, 'data-pos': rule.pos }, group);
+    const y = top + k * DIAGRAM.ruleLine;
+    svgElement('rect', { x: left, y, width: layout.width, height: DIAGRAM.ruleLine, rx: 3 }, line);
+    svgElement('circle', { class: 'bp', cx: left + DIAGRAM.padding, cy: y + DIAGRAM.ruleLine / 2, r: DIAGRAM.bp }, line);
+    const text = svgElement('text', { x: left + DIAGRAM.padding + DIAGRAM.bp * 3, y: y + DIAGRAM.ruleLine / 2, 'dominant-baseline': 'central' }, line);
+    showText(text, rule.label, 'tspan');
+    rules.push({ number: rule.rule, line });
+  });
+  return { group, rules };
+}
+function renderDiagram(graph) {
+  const began = performance.now();
+  const box = $('diagram');
+  box.textContent = '';
+  const sizes = diagramSizes(graph);
+  const g = layoutDiagram(graph, sizes);
+  // A machine without a state draws its summary alone.
+  const empty = graph.states.length === 0;
+  const width = empty ? DIAGRAM.emptyWidth : Math.ceil(g.graph().width);
+  const height = empty ? DIAGRAM.emptyHeight : Math.ceil(g.graph().height);
+  const svg = svgElement('svg', { class: 'tw-diagram', role: 'img', width, height, viewBox: `0 0 ${width} ${height}`,
+    'aria-labelledby': 'diagram-svg-title diagram-svg-desc' });
+  svgElement('title', { id: 'diagram-svg-title' }, svg).textContent = $('diagram-title').textContent;
+  svgElement('desc', { id: 'diagram-svg-desc' }, svg).textContent = graph.summary;
+  if (empty) svgElement('text', { x: DIAGRAM.padding * 2, y: height / 2, 'dominant-baseline': 'central' }, svg).textContent = graph.summary;
+  const marker = svgElement('marker', { id: 'tw-arrowhead', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 8,
+    markerHeight: 8, markerUnits: 'userSpaceOnUse', orient: 'auto' }, svgElement('defs', {}, svg));
+  svgElement('path', { class: 'arrowhead', d: 'M0,0L10,5L0,10z' }, marker);
+  const at = (name) => ({ ...g.node(name), r: name === 'start' ? 0 : sizes.radii[Number(name.slice(1))] });
+  const edges = svgElement('g', { class: 'edges', lang: 'ja' }, svg);
+  if (graph.start >= 0) {
+    const start = svgElement('g', { class: 'edge start' }, edges);
+    const points = onCircles(g.edge('start', 's' + graph.start).points, at('start'), at('s' + graph.start));
+    svgElement('path', { d: splinePath(points), 'marker-end': 'url(#tw-arrowhead)' }, start);
+  }
+  const drawn = graph.edges.map((edge) =>
+    drawEdge(edges, edge, g.edge('s' + edge.from, 's' + edge.to), { from: at('s' + edge.from), to: at('s' + edge.to) }));
+  const states = svgElement('g', { class: 'states', lang: 'ja' }, svg);
+  const nodes = graph.states.map((s, i) => drawState(states, s, i, g.node('s' + i), sizes.radii[i]));
+  box.append(svg);
+  state.drawn.diagram = { nodes, edges: drawn };
+  state.drawn.diagramMarks = null;
+  // For the benchmarks: the time from the graph's arrival to the drawing made.
+  performance.measure('tapewright diagram', { start: began });
+}
+function renderDiagramMarks(marks) {
+  const drawn = state.drawn.diagram;
+  const key = JSON.stringify(marks);
+  if (!drawn || key === state.drawn.diagramMarks) return;
+  state.drawn.diagramMarks = key;
+  drawn.nodes.forEach((node, i) => {
+    node.classList.toggle('current', i === marks.current);
+    node.classList.toggle('breakpoint', marks.breakStates.includes(i));
+  });
+  for (const edge of drawn.edges) {
+    let trying = false;
+    let applied = false;
+    for (const { number, line } of edge.rules) {
+      line.classList.toggle('trying', number === marks.trying);
+      line.classList.toggle('applied', number === marks.applied);
+      line.classList.toggle('breakpoint', marks.breakRules.includes(number));
+      trying = trying || number === marks.trying;
+      applied = applied || number === marks.applied;
+    }
+    edge.group.classList.toggle('trying', trying);
+    edge.group.classList.toggle('applied', applied);
+  }
+}
+function clickDiagram(event) {
+  const rule = event.target.closest('.rule');
+  const node = event.target.closest('.state');
+  if (rule) send('toggle_rule', Number(rule.dataset.pos));
+  else if (node) send('toggle_graph_state', Number(node.dataset.index));
+}
+// The diagram as a file of its own: its look inline, and no attribute XML cannot hold.
+function saveDiagram() {
+  const svg = $('diagram').querySelector('svg');
+  if (!svg) return;
+  const copy = svg.cloneNode(true);
+  const style = svgElement('style');
+  style.textContent = $('diagram-style').textContent;
+  copy.prepend(style);
+  for (const element of copy.querySelectorAll('[data-state]')) {
+    if (/[\x00-\x08\x0b\x0c\x0e-\x1f]/.test(element.dataset.state)) element.removeAttribute('data-state');
+  }
+  const text = '<?xml version="1.0" encoding="UTF-8"?>\n' + new XMLSerializer().serializeToString(copy) + '\n';
+  download(new Blob([text], { type: 'image/svg+xml' }), machineFileName() + '.diagram.svg');
 }
 
 // The Tests panel: the core parses the test file, runs its tests on the rules of the
@@ -827,17 +1068,21 @@ function linkChanged() {
   tellLink(link);
 }
 
-// Export: the configuration trace, one line per rule application.
-function exportTrace() {
-  const trace = text(state.M._tw_configurations(state.page));
-  const blob = new Blob([trace], { type: 'text/plain;charset=utf-8' });
+// Downloads: a file's name after the machine's, and the blob given to the browser.
+const machineFileName = () => (state.machine.name ? state.machine.name.replace(/\.[^.]*$/, '') : 'machine');
+function download(blob, name) {
   const anchor = document.createElement('a');
   anchor.href = URL.createObjectURL(blob);
-  anchor.download = (state.machine.name ? state.machine.name.replace(/\.[^.]*$/, '') : 'machine') + '.configs.txt';
+  anchor.download = name;
   document.body.append(anchor);
   anchor.click();
   anchor.remove();
   setTimeout(() => URL.revokeObjectURL(anchor.href), 1000);
+}
+// Export: the configuration trace, one line per rule application.
+function exportTrace() {
+  const trace = text(state.M._tw_configurations(state.page));
+  download(new Blob([trace], { type: 'text/plain;charset=utf-8' }), machineFileName() + '.configs.txt');
 }
 
 // The editor's text is kept as typed, or as the bytes of what was opened (which may
@@ -959,6 +1204,8 @@ function wireRun() {
   $('next-mstep').addEventListener('click', () => send('next_machine_step'));
   $('link').addEventListener('click', () => { if (state.view.loaded) copyLink(); });
   $('export').addEventListener('click', () => { if (state.view.loaded) exportTrace(); });
+  $('diagram').addEventListener('click', clickDiagram);
+  $('save-svg').addEventListener('click', () => { if (state.view.loaded) saveDiagram(); });
   $('timeline').addEventListener('input', () => send('seek', Number($('timeline').value)));
   for (const radio of document.querySelectorAll('input[name=speed]')) {
     radio.addEventListener('change', () => sendString('speed', radio.value));
@@ -1013,6 +1260,7 @@ function startPage() {
   window.addEventListener('hashchange', linkChanged);
   render(state.view);
   document.documentElement.dataset.ready = 'true';
+  if (!state.drawn.graph) requestIdleCallback(warmLayout);
 }
 
 Module.runtimeReady.then(startPage);

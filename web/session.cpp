@@ -9,11 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "interpreter/narration.h"
+#include "interpreter/rules.h"
 #include "machine/cp932.h"
 #include "machine/program_text.h"
 #include "interpreter/shown_texts.h"
 #include "tools/configurations.h"
 #include "tools/machine_check.h"
+#include "tools/state_graph.h"
 #include "tools/text_escape.h"
 #include "web/cp932_text.h"
 
@@ -98,8 +100,8 @@ int32_t ruleBeingTried(const Run& run) {
     }
 }
 
-// The window's lines and status texts, in Japanese and in English.
-void addTexts(json& view, const Run& run) {
+// The window's lines and status texts, in Japanese and in English; returns the texts.
+ShownTexts addTexts(json& view, const Run& run) {
     ShownTexts texts = startupTexts();
     if (run.displays() == 0) {
         fillLoadedTexts(run, texts);
@@ -118,6 +120,7 @@ void addTexts(json& view, const Run& run) {
     view["narrationEn"] = decoded(composed);
     formatMachineStatusEnglish(texts.stateText, texts.valueText, composed);
     view["statusEn"] = decoded(composed);
+    return texts;
 }
 
 // [{"pos","state","symbol","action","next","notes":[...]}]: the rules by stride from
@@ -126,18 +129,69 @@ json rulesOf(const Run& run, const std::string& bytes, Language language) {
     const std::vector<unsigned char> raw(bytes.begin(), bytes.end());
     const std::vector<Finding> findings = findMistakes(raw, raw.size(), language, cp932CharacterToUtf8);
     json rules = json::array();
-    for (const RuleParts& parts : rulePartsOf(run.tokenList)) {
-        json rule = {{"pos", parts.pos}};
-        const char* names[] = {"state", "symbol", "action", "next"};
-        for (int part = 0; part < 4; ++part) rule[names[part]] = decoded(parts.parts[part].c_str());
+    for (const RuleText& tokens : rulesByStride(run.tokenList)) {
+        json rule = {{"pos", tokens.pos},
+                     {"state", decoded(tokens.state.c_str())},
+                     {"symbol", decoded(tokens.symbol.c_str())},
+                     {"action", decoded(tokens.action.c_str())},
+                     {"next", decoded(tokens.next.c_str())}};
         json notes = json::array();
         for (const Finding& finding : findings) {
-            if (finding.pos >= parts.pos && finding.pos < parts.pos + RULE_STRIDE) notes.push_back(finding.text);
+            if (finding.pos >= tokens.pos && finding.pos < tokens.pos + RULE_STRIDE) notes.push_back(finding.text);
         }
         rule["notes"] = std::move(notes);
         rules.push_back(std::move(rule));
     }
     return rules;
+}
+
+// What the diagram shows, in a few words: its states and rules, and where all rules are.
+std::string summaryOf(const StateGraph& graph, Language language) {
+    const auto states = static_cast<uint64_t>(graph.states.size());
+    const auto rules = static_cast<uint64_t>(graph.ruleCount);
+    return text(language, MessageId::SESSION_DIAGRAM_SUMMARY,
+                {{"states", pluralText(language, MessageId::SESSION_DIAGRAM_STATES, states, {{"count", std::to_string(states)}})},
+                 {"rules", pluralText(language, MessageId::SESSION_DIAGRAM_RULES, rules, {{"count", std::to_string(rules)}})}});
+}
+
+// The state diagram: {"states":[{"name","lines","start","halting"}],"start","edges":
+// [{"from","to","rules":[{"rule","pos","label","neverApplies"}]}],"ruleCount","summary"},
+// names decoded and cut into the lines a node shows, the summary in language.
+json graphOf(const StateGraph& graph, Language language) {
+    json states = json::array();
+    for (const GraphState& state : graph.states) {
+        const std::string name = cp932ToUtf8(state.name);
+        states.push_back({{"name", name}, {"lines", nameLines(name)}, {"start", state.start}, {"halting", state.halting}});
+    }
+    json edges = json::array();
+    for (const GraphEdge& edge : graph.edges) {
+        json rules = json::array();
+        for (const GraphRule& rule : edge.rules) {
+            rules.push_back({{"rule", rule.number}, {"pos", rule.pos},
+                             {"label", ruleLabel(cp932ToUtf8(rule.symbol), cp932ToUtf8(rule.action))},
+                             {"neverApplies", rule.neverApplies}});
+        }
+        edges.push_back({{"from", edge.from}, {"to", edge.to}, {"rules", std::move(rules)}});
+    }
+    return {{"states", std::move(states)}, {"start", graph.start}, {"edges", std::move(edges)},
+            {"ruleCount", graph.ruleCount},
+            {"summary", summaryOf(graph, language)}};
+}
+
+// What the diagram marks at the display shown: the state the status bar names, the rule
+// being tried and the rule applied last (by their numbers), and the breakpoints.
+json diagramMarks(const StateGraph& graph, const ShownTexts& texts, const Run& run, const Player& player) {
+    json breakStates = json::array();
+    for (std::size_t i = 0; i < graph.states.size(); ++i) {
+        if (player.atStateBreakpoint(graph.states[i].name)) breakStates.push_back(i);
+    }
+    json breakRules = json::array();
+    for (int32_t pos : player.ruleBreakpoints()) {
+        if (const int32_t number = graph.ruleNumber(pos)) breakRules.push_back(number);
+    }
+    return {{"current", graph.stateIndex(texts.stateText)}, {"trying", graph.ruleNumber(ruleBeingTried(run))},
+            {"applied", graph.ruleNumber(run.appliedRulePos())}, {"breakStates", std::move(breakStates)},
+            {"breakRules", std::move(breakRules)}};
 }
 
 json breakpointsOf(const Player& player) {
@@ -196,13 +250,14 @@ OpenedMachine openedMachine(const std::string& start, uint64_t size, Language la
 WebSession::WebSession(const TickClock& clock) : clock_(clock) {}
 
 void WebSession::load(const std::string& bytes) {
-    const std::vector<RuleParts> before = rulePartsOf(run_.tokenList);
+    const std::vector<RuleText> before = rulesByStride(run_.tokenList);
     given_ = bytes;
     editor_ = bytes;
     bytes_ = bytes.substr(0, LOAD_READ_LIMIT);
     run_.load(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
     // The page shows the rules and the tape from the load on, so the list is built now.
     run_.buildList();
+    graph_ = stateGraphOf(run_.tokenList);
     player_.loadKeepingBreakpoints(before, run_);
     copies_.clear();
     copies_.push_back(run_);
@@ -214,6 +269,10 @@ void WebSession::load(const std::string& bytes) {
     loaded_ = true;
     rulesShown_ = false;
     wakeInMs_ = -1;
+}
+
+void WebSession::toggleGraphStateBreakpoint(std::size_t state) {
+    if (state < graph_.states.size()) player_.toggleStateBreakpoint(graph_.states[state].name);
 }
 
 void WebSession::keepCopy() {
@@ -364,10 +423,12 @@ void WebSession::previousMachineStep() {
 //  or 0),"breakpoints":{"rules","states"},"note" (or null),"noteChanges","wake" (ms
 //  until a frame is wanted, -1 for none),"tape":{"cells":[{"pos","text","off" (the
 //  head's own cell off the tape)}],"head","off" (1 past the end, -1 before the start),
-//  "state","statePos","stateBreak"},"rules" (the first view after a load or a change of
-//  language)}. The counters, the place, the note and the rules' notes are in the
-//  session's language; the window's lines and status texts are the window's own, with
-//  English lines beside them.
+//  "state","statePos","stateBreak"},"diagram":{"current" (the state the status names,
+//  or -1),"trying","applied" (rule numbers, or 0),"breakStates","breakRules"}, "rules"
+//  and "graph" (the first view after a load or a change of language)}. The counters,
+//  the place, the note, the rules' notes and the graph's summary are in the session's
+//  language; the window's lines and status texts are the window's own, with English
+//  lines beside them.
 std::string WebSession::viewJson() {
     const ButtonStates buttons = this->buttons();
     const uint64_t steps = machineStep();
@@ -388,10 +449,12 @@ std::string WebSession::viewJson() {
         {"noteChanges", player_.noteChanges()}, {"wake", wakeInMs_},
         {"tape", tapeOf(run_, player_)},
     };
-    addTexts(view, run_);
+    const ShownTexts texts = addTexts(view, run_);
+    view["diagram"] = diagramMarks(graph_, texts, run_, player_);
     if (loaded_ && !rulesShown_) {
         rulesShown_ = true;
         view["rules"] = rulesOf(run_, bytes_, language_);
+        view["graph"] = graphOf(graph_, language_);
     }
     return dumped(view);
 }

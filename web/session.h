@@ -15,6 +15,7 @@
 #include "i18n/catalog.h"
 #include "interpreter/player.h"
 #include "interpreter/run.h"
+#include "tools/state_graph.h"
 
 // A machine the page opens, from a file's first bytes (at most LOAD_READ_LIMIT) and the
 // file's size: a file of at most 999 bytes byte for byte; a longer one as a load reads
@@ -84,6 +85,8 @@ public:
     void setBreakpoints(const std::vector<int32_t>& rules, const std::vector<std::string>& states) {
         player_.setBreakpoints(rules, states);
     }
+    // The same for a state of the diagram, by its place in graph().states.
+    void toggleGraphStateBreakpoint(std::size_t state);
 
     // One animation frame at now: the player's ticks, and the displays due within the
     // frame's budget; then wakeInMs() says when the next frame is wanted.
@@ -108,6 +111,8 @@ public:
     std::string configurationTrace(uint64_t limit) const;
 
     const Run& run() const { return run_; }
+    // The state diagram of the machine loaded.
+    const StateGraph& graph() const { return graph_; }
     const Player& player() const { return player_; }
 
 private:
@@ -126,6 +131,7 @@ private:
     Language language_ = Language::ENGLISH;
     Run run_;                  // at the display shown
     Player player_;
+    StateGraph graph_;
     std::vector<Run> copies_;  // copies_[i] at display i * spacing_
     uint64_t spacing_ = 0;
     std::size_t copyBudget_ = 0;  // the most copies kept; then every other one goes

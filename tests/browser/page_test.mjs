@@ -1668,6 +1668,174 @@ test('the examples menu loads each example as its file', async () => {
   });
 });
 
+// The state diagram as a person reads it: its nodes by name and index, its arrows with
+// their rule lines (number, text), the rule table's rows and the state above the tape;
+// names and texts in the badge form of twt.shown.
+function diagramOf(page) {
+  return page.evaluate(() => {
+    const badged = (value) => value.replace(/[\x00-\x1f\x7f]/g, (c) => {
+      const names = { 0x09: 'TAB', 0x0a: 'LF', 0x0d: 'CR', 0x1b: 'ESC', 0x7f: 'DEL' };
+      const code = c.charCodeAt(0);
+      return '\uE000' + (names[code] ?? '^' + String.fromCharCode(code + 0x40)) + '\uE001';
+    });
+    const svg = twt.$('diagram').querySelector('svg');
+    const nodes = [...svg.querySelectorAll('.state')].map((node) => ({
+      index: Number(node.dataset.index), name: badged(node.dataset.state), halting: node.querySelectorAll('circle:not(.bp)').length === 2,
+      shown: [...node.querySelectorAll('text')].map((text) => twt.shown(text)).join(''),
+    }));
+    const nameOf = (index) => nodes.find((node) => node.index === index).name;
+    const arrows = [...svg.querySelectorAll('.edge:not(.start)')].map((edge) => ({
+      from: nameOf(Number(edge.dataset.from)), to: nameOf(Number(edge.dataset.to)), dashed: edge.classList.contains('never'),
+      rules: [...edge.querySelectorAll('.rule')].map((line) => ({ rule: Number(line.dataset.rule),
+        text: twt.shown(line.querySelector('text')), never: line.classList.contains('never') })),
+    }));
+    const rows = [...twt.$('rules').tBodies[0].rows].map((row) => [...row.cells].slice(1, 5).map((cell) => twt.shown(cell)));
+    const tapeState = twt.$('tape').querySelector('.state');
+    return { nodes, arrows, rows, tapeState: tapeState ? twt.shown(tapeState) : null, starts: svg.querySelectorAll('.edge.start').length,
+      title: svg.querySelector('title')?.textContent, desc: svg.querySelector('desc')?.textContent,
+      labelledBy: svg.getAttribute('aria-labelledby'), role: svg.getAttribute('role') };
+  });
+}
+// What Graphviz reads of tapewright-trace --dot: each node's label and each edge's ends
+// and label lines, in the badge form (the tool escapes as --utf8 does).
+async function dotOf(file) {
+  const { status, stdout, stderr } = await runTool(['--dot', file]);
+  assert.equal(status, 0, stderr);
+  const dot = spawnSync('dot', ['-Tjson'], { input: stdout, maxBuffer: 1 << 26 });
+  assert.equal(dot.status, 0, `dot -Tjson: ${dot.stderr}`);
+  assert.equal(dot.stderr.toString(), '', `dot -Tjson for ${file}`);
+  const json = JSON.parse(dot.stdout.toString('utf8'));
+  // DOT's escapes: \\ and \" stand for themselves, \n and \l end a line.
+  const lines = (label) => label.replace(/\\([\\"nl])/g, (_, c) => (c === 'n' || c === 'l' ? '\n' : c)).split('\n');
+  const byId = new Map(json.objects.map((o) => [o._gvid, o]));
+  const nodes = json.objects.filter((o) => o.name !== 'start')
+    .map((o) => ({ name: visibleOf(lines(o.label).join('')), halting: o.shape === 'doublecircle' }));
+  const edges = (json.edges ?? []).filter((e) => byId.get(e.tail).name !== 'start').map((e) => ({
+    from: visibleOf(lines(byId.get(e.tail).label).join('')), to: visibleOf(lines(byId.get(e.head).label).join('')),
+    labels: lines(e.label).filter(Boolean).map(visibleOf), dashed: e.style === 'dashed',
+  }));
+  const start = (json.edges ?? []).filter((e) => byId.get(e.tail).name === 'start').map((e) => visibleOf(lines(byId.get(e.head).label).join('')));
+  return { nodes, edges, start };
+}
+// The diagram against the rule table and the tape, and --dot against the diagram.
+async function checkDiagram(page, machine) {
+  await openBytes(page, machine.bytes);
+  const d = await diagramOf(page);
+  const what = `${machine.name} (${JSON.stringify(machine.bytes.toString('latin1'))})`;
+  // A node for every state the table names and the tape's state, once each, its name shown.
+  const names = new Set(d.rows.flatMap((row) => [row[0], row[3]]));
+  if (d.tapeState !== null) names.add(d.tapeState);
+  assert.deepEqual(new Set(d.nodes.map((node) => node.name)), names, what);
+  assert.equal(d.nodes.length, names.size, what);
+  for (const node of d.nodes) {
+    assert.equal(node.shown, node.name, what);
+    assert.equal(node.halting, !d.rows.some((row) => row[0] === node.name), `${what}: ${node.name}`);
+  }
+  assert.equal(d.starts, d.tapeState === null ? 0 : 1, what);
+  // A rule line for every row, numbered as the table counts them, on its own arrow; one
+  // arrow per state and next state; dashed where an earlier row has its state and symbol.
+  const lines = d.arrows.flatMap((arrow) => arrow.rules.map((rule) => ({ ...rule, from: arrow.from, to: arrow.to })));
+  assert.deepEqual(lines.map((line) => line.rule).sort((a, b) => a - b), range(1, d.rows.length), what);
+  for (const line of lines) {
+    const [state, symbol, action, next] = d.rows[line.rule - 1];
+    assert.deepEqual([line.from, line.to, line.text], [state, next, symbol + ' → ' + action], `${what}: rule ${line.rule}`);
+    const shadowed = d.rows.slice(0, line.rule - 1).some((row) => row[0] === state && row[1] === symbol);
+    assert.equal(line.never, shadowed, `${what}: rule ${line.rule}`);
+  }
+  assert.equal(new Set(d.arrows.map((arrow) => JSON.stringify([arrow.from, arrow.to]))).size, d.arrows.length, what);
+  assert.match(d.desc, new RegExp(`^State diagram: ${names.size} states?, ${d.rows.length} rules?; the rule table lists every rule$`));
+  assert.ok(d.title && d.role === 'img' && d.labelledBy === 'diagram-svg-title diagram-svg-desc', what);
+  // Graphviz finds the same nodes, arrows and lines in --dot.
+  const dot = await dotOf(machine.file);
+  const sorted = (list) => list.map((item) => JSON.stringify(item)).sort();
+  assert.deepEqual(sorted(dot.nodes), sorted(d.nodes.map(({ name, halting }) => ({ name, halting }))), `${what}: --dot`);
+  assert.deepEqual(sorted(dot.edges), sorted(d.arrows.map((arrow) => ({ from: arrow.from, to: arrow.to,
+    labels: arrow.rules.map((rule) => rule.text), dashed: arrow.dashed }))), `${what}: --dot`);
+  assert.deepEqual(dot.start, d.tapeState === null ? [] : [d.tapeState], `${what}: --dot`);
+}
+
+test('the state diagram of every example, fixture and random machine draws the states and rules of the rule table, and --dot names the same', async () => {
+  const machines = [...listDir('examples', '.txt'), ...listDir('tests/browser/fixtures', '.txt')].map((name) => ({
+    name, file: path.join(source, name), bytes: readFile(name),
+  }));
+  const random = seeded(RANDOM_SEED + 1);
+  for (let i = 0; i < RANDOM_MACHINES; i++) {
+    const file = path.join(scratch, `diagram-${i}.txt`);
+    const bytes = randomMachine(random);
+    fs.writeFileSync(file, bytes);
+    machines.push({ name: `random machine ${i}`, file, bytes });
+  }
+  await withPage(pageUrl, async (page) => {
+    for (const machine of machines) await checkDiagram(page, machine);
+  });
+});
+
+// What the diagram and the rule table mark at the display shown, and the state the
+// status bar names.
+function marksNow() {
+  const svg = twt.$('diagram').querySelector('svg');
+  const rows = [...twt.$('rules').tBodies[0].rows];
+  const numbers = (list) => list.map((item) => Number(item.dataset.rule)).sort((a, b) => a - b);
+  const current = [...svg.querySelectorAll('.state.current')].map((node) => node.dataset.state);
+  return {
+    current, status: twt.shown(twt.$('machine')),
+    trying: numbers([...svg.querySelectorAll('.rule.trying')]),
+    tableTrying: rows.flatMap((row, i) => (row.classList.contains('trying') ? [i + 1] : [])),
+    applied: numbers([...svg.querySelectorAll('.rule.applied')]),
+    tableApplied: rows.flatMap((row, i) => (row.getAttribute('aria-current') === 'true' ? [i + 1] : [])),
+    arrowsTrying: svg.querySelectorAll('.edge.trying').length,
+  };
+}
+
+test('the diagram marks the state the status bar names and the rules the table marks, forwards, after step back and by jumps', async () => {
+  const names = ['examples/flip_bits.txt', 'examples/binary_increment.txt', 'examples/busy_beaver_2.txt',
+    'tests/browser/fixtures/control_bytes.txt', 'tests/browser/fixtures/odd_names.txt'];
+  await withPage(pageUrl, async (page) => {
+    await page.exposeFunction('stateOfStatus', (status) => stateOf(status));
+    await page.evaluate(`window.marksNow = ${marksNow.toString()}`);
+    for (const name of names) {
+      await openBytes(page, readFile(name));
+      const result = await page.evaluate(async () => {
+        const badged = (value) => value.replace(/[\x00-\x1f\x7f]/g, (c) => {
+          const names = { 0x09: 'TAB', 0x0a: 'LF', 0x0d: 'CR', 0x1b: 'ESC', 0x7f: 'DEL' };
+          return '\uE000' + (names[c.charCodeAt(0)] ?? '^' + String.fromCharCode(c.charCodeAt(0) + 0x40)) + '\uE001';
+        });
+        const states = [...twt.$('diagram').querySelectorAll('.state')].map((node) => badged(node.dataset.state));
+        twt.speed('UltraHigh');
+        const bad = [];
+        const seen = { current: 0, trying: 0, applied: 0 };
+        const check = async (how) => {
+          const m = marksNow();
+          const named = await window.stateOfStatus(m.status);
+          const wantCurrent = states.includes(named) ? [named] : [];
+          const got = { current: m.current.map(badged), trying: m.trying, applied: m.applied, arrows: m.arrowsTrying };
+          const want = { current: wantCurrent, trying: m.tableTrying, applied: m.tableApplied, arrows: m.tableTrying.length };
+          if (JSON.stringify(got) !== JSON.stringify(want)) bad.push({ display: twt.display(), how, got, want });
+          seen.current += got.current.length;
+          seen.trying += got.trying.length;
+          seen.applied += got.applied.length;
+        };
+        await check('load');
+        for (let k = 1; k <= 600 && !twt.$('counter').textContent.includes(' / '); k++) {
+          await twt.stepOnce();
+          if (k % 3 === 0) await check('step');
+        }
+        for (let k = 0; k < 200 && twt.enabled('back'); k++) {
+          twt.$('back').click();
+          if (k % 3 === 0) await check('back');
+        }
+        for (const k of [0, 1, 57, 233, 412, 99, 598]) {
+          twt.jump(k);
+          await check('timeline');
+        }
+        return { bad: bad.slice(0, 4), badCount: bad.length, seen };
+      });
+      assert.equal(result.badCount, 0, `${name}: ${JSON.stringify(result.bad, null, 1)}`);
+      assert.ok(result.seen.current > 50 && result.seen.trying > 5 && result.seen.applied > 5, `${name}: ${JSON.stringify(result.seen)}`);
+    }
+  });
+});
+
 test('a print shows the machine\'s text, the window, the tape and the rules, and none of the controls', async () => {
   const name = 'examples/binary_increment.txt';
   await withPage(pageUrl + linkOf(readFile(name)) + '&d=1000', async (page) => {
@@ -1682,6 +1850,83 @@ test('a print shows the machine\'s text, the window, the tape and the rules, and
     const pdf = await page.pdf({ format: 'A4' });
     assert.equal(Buffer.from(pdf.subarray(0, 5)).toString(), '%PDF-');
     if (options.screenshots) fs.writeFileSync(path.join(path.resolve(options.screenshots), 'print.pdf'), pdf);
+  });
+});
+
+test('odd names are drawn whole and escaped in the diagram, in its saved SVG and in --dot', async () => {
+  const name = 'tests/browser/fixtures/odd_names.txt';
+  const tokens = (await runTool(['--tokens', '--utf8', name])).stdout.toString('utf8').trim().split('\n').slice(0, -1)
+    .map((line) => visibleOf(line.split('\t')[1]));
+  const longest = tokens.reduce((a, b) => (b.length > a.length ? b : a), '');
+  assert.equal(Buffer.byteLength(toCp932(longest)), 255, 'the fixture holds a name of 255 bytes');
+  const wanted = ['a b', 'q"<&>', '状態', 'q\uE000LF\uE0012', 'back\\slash', longest];
+  await withPage(pageUrl, async (page) => {
+    await page.evaluate(() => {
+      HTMLAnchorElement.prototype.click = function () { window.downloaded = { href: this.href, name: this.download }; };
+    });
+    await (await page.$('#open')).uploadFile(path.join(source, name));
+    await page.waitForFunction(() => document.title === 'odd_names.txt - tapewright', { timeout: DEADLINE_MS });
+    const d = await diagramOf(page);
+    for (const want of wanted) assert.ok(d.nodes.some((node) => node.name === want && node.shown === want), want);
+    // The name of 255 bytes in lines of at most twenty characters, each inside its circle.
+    const drawn = await page.evaluate(() => {
+      const node = [...twt.$('diagram').querySelectorAll('.state')].find((n) => n.dataset.state.length > 100);
+      const circle = node.querySelector('circle');
+      const [cx, cy, r] = ['cx', 'cy', 'r'].map((a) => circle[a].baseVal.value);
+      return [...node.querySelectorAll('text')].map((text) => {
+        const box = text.getBBox();
+        const corners = [[box.x, box.y], [box.x + box.width, box.y], [box.x, box.y + box.height], [box.x + box.width, box.y + box.height]];
+        return { length: [...text.textContent].length, inside: corners.every(([x, y]) => Math.hypot(x - cx, y - cy) <= r) };
+      });
+    });
+    assert.ok(drawn.length >= 7, `${drawn.length} lines`);
+    assert.deepEqual(drawn.filter((line) => line.length > 20 || !line.inside), []);
+    // save SVG: one standalone file that an XML parser reads, with its look inline.
+    const saved = await page.evaluate(async () => {
+      window.downloaded = null;
+      twt.$('save-svg').click();
+      const text = await (await fetch(downloaded.href)).text();
+      const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
+      return { name: downloaded.name, text, error: doc.querySelector('parsererror')?.textContent ?? null,
+        root: doc.documentElement.namespaceURI, styled: doc.querySelector('style')?.textContent.includes('.tw-diagram .state') ?? false,
+        names: [...doc.querySelectorAll('.state')].map((node) => node.getAttribute('data-state')),
+        rules: doc.querySelectorAll('[data-rule]').length };
+    });
+    assert.equal(saved.name, 'odd_names.diagram.svg');
+    assert.equal(saved.error, null);
+    assert.equal(saved.root, 'http://www.w3.org/2000/svg');
+    assert.ok(saved.styled);
+    assert.ok(saved.text.includes('q&quot;&lt;&amp;&gt;') && saved.text.includes('>q"&lt;&amp;&gt;<'), 'escaped in attributes and text');
+    assert.ok(saved.names.includes('a b') && saved.names.includes('q"<&>') && saved.names.includes('q\n2'));
+    assert.equal(saved.rules, d.rows.length);
+  }, { schemes: ['file:', 'data:', 'blob:'] });
+  // dot draws it, and reads back the names.
+  const dot = await dotOf(path.join(source, name));
+  for (const want of wanted) assert.ok(dot.nodes.some((node) => node.name === want), want);
+  const svg = spawnSync('dot', ['-Tsvg'], { input: (await runTool(['--dot', name])).stdout });
+  assert.equal(svg.status, 0);
+  assert.ok(svg.stdout.toString('utf8').includes('q&quot;&lt;&amp;&gt;'), 'dot -Tsvg draws the name, escaped');
+});
+
+test('a click on a rule line or a state of the diagram sets the breakpoints of the rule table and the tape, shown on both', async () => {
+  const name = 'examples/binary_increment.txt';
+  await withPage(pageUrl + linkOf(readFile(name)), async (page) => {
+    const marks = () => page.evaluate(() => ({
+      table: [...twt.$('rules').tBodies[0].rows].flatMap((row, i) => (row.querySelector('.bp').getAttribute('aria-pressed') === 'true' ? [i + 1] : [])),
+      lines: [...twt.$('diagram').querySelectorAll('.rule.breakpoint')].map((line) => Number(line.dataset.rule)),
+      states: [...twt.$('diagram').querySelectorAll('.state.breakpoint')].map((node) => node.dataset.state),
+      tapeState: twt.$('tape').querySelector('.state').getAttribute('aria-pressed'),
+      link: (twt.$('link').click(), new URLSearchParams(location.hash.slice(1)).get('b')),
+    }));
+    await page.click('#diagram .rule[data-rule="2"]');
+    await page.click('#diagram .state[data-state="q0"]');
+    assert.deepEqual(await marks(), { table: [2], lines: [2], states: ['q0'], tapeState: 'true', link: 'r9.s' + Buffer.from('q0').toString('base64url') });
+    // The table and the tape's state turn them off, and the diagram follows.
+    await page.click('#rules tbody tr[data-pos="9"]');
+    await page.click('#tape .state');
+    assert.deepEqual(await marks(), { table: [], lines: [], states: [], tapeState: 'false', link: null });
+    await page.click('#rules tbody tr[data-pos="17"]');
+    assert.deepEqual((await marks()).lines, [3]);
   });
 });
 
@@ -1827,10 +2072,10 @@ function said(lang, key, args = {}) {
   return CATALOGS[lang].get(key).replace(/\{(\w+)\}/g, (whole, name) => String(args[name] ?? PAGE_ARGUMENTS[name] ?? whole));
 }
 // Words the Japanese page writes as they are written elsewhere: the window's (its title
-// and buttons), keys', the encodings', a finding's error or warning, and the keywords of
-// a test file that a test's result names; and the texts of the machine and the test
-// file's notation, which it quotes in 「」.
-const NAMES_AS_WRITTEN = /tapewright|start|stop|step|Ctrl\+Enter|Home|End|Shift_JIS|CP932|UTF-8|error|warning|tape|config|state|halts|runs/g;
+// and buttons), keys', the encodings' and a file format's (SVG), a finding's error or
+// warning, and the keywords of a test file that a test's result names; and the texts
+// of the machine and the test file's notation, which it quotes in 「」.
+const NAMES_AS_WRITTEN = /tapewright|start|stop|step|Ctrl\+Enter|Home|End|Shift_JIS|CP932|UTF-8|SVG|error|warning|tape|config|state|halts|runs/g;
 const JAPANESE = /[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]/;
 
 test('every key the page names is a page message of both catalogs', () => {

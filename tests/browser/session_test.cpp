@@ -2,7 +2,8 @@
 // system's converter, going to any display through the copies of the run (also after
 // they thin out), the moves between rule applications, breakpoints and a load that keeps
 // them, the halt and an edited text, the head off the tape, the configuration trace
-// against the final tape of the run and its cut, what a long file keeps, and the check.
+// against the final tape of the run and its cut, what a long file keeps, the check, and
+// the state diagram's graph and marks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,12 +116,17 @@ TEST(Cp932TablesTest, WhatCannotBeHeldIsLeftOutAndNamed) {
     EXPECT_EQ(cp932Utf16Length("ab\x82\xa0" "c", 5), 4u);
 }
 
-TEST(WebSessionTest, AnyDisplayIsTheDisplayOfTheRunAlone) {
-    std::mt19937 random(20261220);
+// The examples, then count random machines drawn from random.
+std::vector<std::string> examplesAndRandom(std::mt19937& random, int count) {
     std::vector<std::string> machines;
     for (const char* name : EXAMPLE_FILES) machines.push_back(exampleText(name));
-    for (int i = 0; i < 40; ++i) machines.push_back(randomMachine(random));
-    for (const std::string& text : machines) {
+    for (int i = 0; i < count; ++i) machines.push_back(randomMachine(random));
+    return machines;
+}
+
+TEST(WebSessionTest, AnyDisplayIsTheDisplayOfTheRunAlone) {
+    std::mt19937 random(20261220);
+    for (const std::string& text : examplesAndRandom(random, 40)) {
         SCOPED_TRACE(text);
         const std::vector<Seen> want = reference(text, 5000);
         const uint64_t last = want.size() - 1;
@@ -472,6 +478,80 @@ TEST(WebSessionTest, TheViewSpeaksTheSessionsLanguage) {
         session.setLanguage(Language::JAPANESE);
         EXPECT_EQ(viewOf(session)[own], back[own]) << own;
     }
+}
+
+// The diagram's graph names the rules of the rule table, each on the arrow of its state
+// and next state; at every display it marks the state the status names and the rule
+// the table marks as being tried and as applied last, by its number.
+TEST(WebSessionDiagramTest, TheDiagramShowsTheRulesAndMarksWhatTheTableMarks) {
+    std::mt19937 random(20261221);
+    for (const std::string& text : examplesAndRandom(random, 30)) {
+        SCOPED_TRACE(text);
+        WebSession session(noClock);
+        session.load(text);
+        const nlohmann::json first = viewOf(session);
+        const nlohmann::json& rules = first["rules"];
+        const nlohmann::json& graph = first["graph"];
+        const nlohmann::json& states = graph["states"];
+        std::vector<int> numbers;
+        for (const nlohmann::json& edge : graph["edges"]) {
+            for (const nlohmann::json& rule : edge["rules"]) {
+                const int k = rule["rule"];
+                ASSERT_GE(k, 1);
+                ASSERT_LE(k, static_cast<int>(rules.size()));
+                const nlohmann::json& row = rules[k - 1];
+                EXPECT_EQ(rule["pos"], row["pos"]);
+                EXPECT_EQ(states[edge["from"].get<int>()]["name"], row["state"]);
+                EXPECT_EQ(states[edge["to"].get<int>()]["name"], row["next"]);
+                EXPECT_EQ(rule["label"], row["symbol"].get<std::string>() + " \xE2\x86\x92 " + row["action"].get<std::string>());
+                numbers.push_back(k);
+            }
+        }
+        std::sort(numbers.begin(), numbers.end());
+        ASSERT_EQ(numbers.size(), rules.size());
+        for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i) + 1);
+        EXPECT_EQ(graph["ruleCount"], rules.size());
+
+        const std::vector<Seen> want = reference(text, 3000);
+        for (uint64_t k = 0; k < want.size(); k += 1 + k % 7) {
+            session.seek(k);
+            const nlohmann::json view = viewOf(session);
+            const nlohmann::json& marks = view["diagram"];
+            EXPECT_EQ(marks["current"], session.graph().stateIndex(want[k].state.c_str())) << "display " << k;
+            EXPECT_EQ(marks["trying"], session.graph().ruleNumber(view["trying"])) << "display " << k;
+            EXPECT_EQ(marks["applied"], session.graph().ruleNumber(view["applied"])) << "display " << k;
+            if (view["trying"] != 0) {
+                EXPECT_NE(marks["trying"], 0) << "display " << k << ": a rule of the table is tried";
+            }
+        }
+    }
+}
+
+// A click on a node sets the breakpoint on that state's own bytes, also where they are
+// no characters of code page 932 (and its UTF-8 name cannot give them back); the marks
+// name the breakpoints of states and rules alike.
+TEST(WebSessionDiagramTest, BreakpointsOnNodesTakeTheStatesOwnBytes) {
+    const std::string text = "q0,1,R,q\x80/q\x80,1,L,q0//q0,1,1";
+    WebSession session(noClock);
+    session.load(text);
+    const nlohmann::json first = viewOf(session);
+    ASSERT_EQ(first["graph"]["states"].size(), 2u);
+    EXPECT_EQ(first["graph"]["states"][1]["name"], "q\xEF\xBF\xBD");
+    session.toggleGraphStateBreakpoint(1);
+    session.toggleRuleBreakpoint(9);
+    session.toggleGraphStateBreakpoint(7);  // no such state: nothing
+    EXPECT_EQ(session.player().stateBreakpoints(), std::vector<std::string>{"q\x80"});
+    nlohmann::json marks = viewOf(session)["diagram"];
+    EXPECT_EQ(marks["breakStates"], nlohmann::json::array({1}));
+    EXPECT_EQ(marks["breakRules"], nlohmann::json::array({2}));
+    WebSession::Stop stop;
+    while ((stop = session.runFor(1000000)) == WebSession::Stop::RUN_PAUSE) {
+    }
+    ASSERT_EQ(stop, WebSession::Stop::BREAKPOINT);
+    EXPECT_STREQ(session.run().stateText, "q\x80");
+    EXPECT_EQ(viewOf(session)["diagram"]["current"], 1);
+    session.toggleGraphStateBreakpoint(1);
+    EXPECT_TRUE(session.player().stateBreakpoints().empty());
 }
 
 // The final tape as the trace tool prints it, cut as the configuration trace cuts it:
