@@ -7,7 +7,7 @@
 //        [--source REPO] [--screenshots DIR]
 // Chromium: $TAPEWRIGHT_CHROMIUM or /usr/bin/chromium. Every file it writes goes to a temp
 // folder, which is removed at the end; with --screenshots the two screenshots go to DIR.
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -228,16 +228,16 @@ function installHelpers() {
   window.twt = { $, shown, display, enabled, buttons, until, key, jump, stepOnce, texts, openHash, speed };
 }
 
-let browser;
-before(async () => {
+// One browser for every test, launched before the first.
+const browser = await (() => {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--user-data-dir=' + fs.mkdtempSync(path.join(scratch, 'profile-'))];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 600000 });
-});
+  return puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 600000 });
+})();
 after(async () => {
-  await browser?.close();
+  await browser.close();
   fs.rmSync(scratch, { recursive: true, force: true });
 });
 
