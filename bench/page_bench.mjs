@@ -1,32 +1,32 @@
 // Figures of the browser page (build-web/tapewright.html) in headless Chromium; not a test.
 //   node bench/page_bench.mjs [--page build-web/tapewright.html] [--seconds 5] [--presses 20]
-//        [--opens 5] [--displays 100000000]
+//        [--opens 5] [--displays 100000000] [--only tests]
 // (also run by scripts/bench.sh --page). Prints displays per second at UltraHigh, the
 // time from ArrowLeft to the new display drawn at display 1,000,000, the time to open
-// the page until its first display, the page's size, and the memory after a long run.
+// the page until its first display, the page's size, the memory after a long run, and
+// the time to open a 5 MB file and to handle a keystroke in the editor after it; and of
+// the Tests panel, rule applications a second of tests that run to their limit,
+// and typing into the editor while 20 tests of limit 10,000 run after each pause.
+// --only tests prints the Tests panel's figures alone.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
+import { BUILT_PAGE, launchBrowser, openPage, openTimes } from './page_open.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const source = path.resolve(here, '..');
-// The browser tests' packages: npm ci --prefix tests/browser.
-const puppeteer = createRequire(path.join(source, 'tests/browser/package.json'))('puppeteer-core');
 const { values: options } = parseArgs({
   options: {
-    page: { type: 'string', default: path.join(source, 'build-web/tapewright.html') },
+    page: { type: 'string', default: BUILT_PAGE },
     seconds: { type: 'string', default: '5' },
     presses: { type: 'string', default: '20' },
     opens: { type: 'string', default: '5' },
     displays: { type: 'string', default: '100000000' },
+    only: { type: 'string' },
   },
 });
 const pageFile = path.resolve(options.page);
 if (!fs.existsSync(pageFile)) throw new Error(`${pageFile} is not built: run bash scripts/web.sh`);
-const chromium = process.env.TAPEWRIGHT_CHROMIUM || '/usr/bin/chromium';
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tapewright-page-bench-'));
 
 // A machine that never halts: it walks right and back over one cell for ever.
@@ -35,29 +35,8 @@ const url = pathToFileURL(pageFile).href + '#m=' + Buffer.from(MACHINE, 'latin1'
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mb = (bytes) => (bytes / (1 << 20)).toFixed(1) + ' MB';
 
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--enable-precise-memory-info', '--user-data-dir=' + path.join(scratch, 'profile')];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 900000 });
-
-// In the page: the moment the core said it is up, counted from the navigation's start.
-function noteReady() {
-  new MutationObserver((_, observer) => {
-    if (document.documentElement.dataset.ready === 'true') {
-      window.readyAt = performance.now();
-      observer.disconnect();
-    }
-  }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-ready'] });
-}
-async function open() {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 800 });
-  await page.evaluateOnNewDocument(noteReady);
-  await page.goto(url);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 60000 });
-  return page;
-}
+const browser = await launchBrowser(scratch, ['--enable-precise-memory-info'], 900000);
+const open = () => openPage(browser, url);
 const displayOf = (page) => page.evaluate(() => Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]));
 // End runs 10,000,000 displays on, a frame's worth at a time, and stops with a note.
 const END_RUN = 10000000;
@@ -70,14 +49,155 @@ async function runOnWithEnd(page, displays) {
   }
 }
 
-try {
-  // The time to open the page until the first display is shown, and the page's size.
-  const opens = [];
-  for (let i = 0; i < Number(options.opens); i++) {
-    const page = await open();
-    opens.push(await page.evaluate(() => window.readyAt));
-    await page.close();
+// In the page: the moment after the next frame, and the long tasks seen.
+function watchFrames() {
+  window.afterFrame = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(0);
+  }));
+  window.longTasks = [];
+  new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((entry) => entry.duration)))
+    .observe({ type: "longtask", buffered: true });
+}
+
+// The Tests panel. Tests that run to their limit on machines that never halt, from the
+// button to the last result, with the longest gap between two frames meanwhile; then
+// 20 tests of limit 10,000 on a machine that never halts while a rule is typed into the
+// editor a key at a time, each key followed by a pause long enough for the tests to run.
+const SWEEP = 'q0,0,1,q1/q1,1,R,q0/q0,B,L,q2/q2,1,0,q3/q3,0,L,q2/q2,E,R,q0//E,q0,0,0,0,0,0,0,0';
+async function benchTests() {
+  const page = await open();
+  await page.evaluate(watchFrames);
+  await benchTestsToLimit(page);
+  await benchTyping(page);
+  await page.close();
+}
+async function benchTestsToLimit(page) {
+  const cases = [
+    { name: 'two cells, two rules', machine: MACHINE, tests: 'limit 100000000\nq0,1 => runs\n', applications: 1e8 },
+    { name: 'the sweep, six rules', machine: SWEEP, tests: 'limit 100000000\nE,q0,0,0,0,0,0,0,0 => runs\n', applications: 1e8 },
+    { name: 'the sweep, 4 tests side by side', machine: SWEEP,
+      tests: 'limit 25000000\n' + 'E,q0,0,0,0,0,0,0,0 => runs\n'.repeat(4), applications: 1e8 },
+  ];
+  for (const { name, machine, tests, applications } of cases) {
+    const got = await page.evaluate(async (machine, tests) => {
+      const $ = (id) => document.getElementById(id);
+      const set = (id, value) => { $(id).value = value; $(id).dispatchEvent(new Event('input', { bubbles: true })); };
+      set('source', machine);
+      set('tests', tests);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const gaps = [];
+      const began = performance.now();
+      $('run-tests').click();
+      let last = began;
+      while (/^Running/.test($('tests-summary').textContent)) {
+        const now = await new Promise((resolve) => requestAnimationFrame(resolve));
+        gaps.push(now - last);
+        last = now;
+      }
+      return { took: performance.now() - began, frames: gaps.length, worstGap: Math.max(...gaps), summary: $('tests-summary').textContent };
+    }, machine, tests);
+    console.log(`tests, ${name}: ${applications.toLocaleString('en')} rule applications in ${(got.took / 1000).toFixed(2)} s, ` +
+      `${Math.round(applications / (got.took / 1000)).toLocaleString('en')} applications/s over ${got.frames} frames ` +
+      `(longest between two frames ${got.worstGap.toFixed(1)} ms; ${got.summary})`);
   }
+}
+async function benchTyping(page) {
+  // 20 tests of limit 10,000, from the button to the results; then typing into a rule
+  // that never applies, so that each key changes the rules and its pause runs them all.
+  const typing = await page.evaluate(async () => {
+    const $ = (id) => document.getElementById(id);
+    const set = (id, value) => { $(id).value = value; $(id).dispatchEvent(new Event('input', { bubbles: true })); };
+    const done = async () => { while (/^Running/.test($('tests-summary').textContent)) await afterFrame(); };
+    const machine = 'q0,1,R,q1/q1,B,L,q0/qz,0,0,qz//q0,1';
+    set('tests', 'q0,1 => runs\n'.repeat(20));
+    set('source', machine);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const clicks = [];
+    for (let i = 0; i < 20; i++) {
+      const began = performance.now();
+      $('run-tests').click();
+      await done();
+      clicks.push(performance.now() - began);
+      await afterFrame();
+    }
+    const typeKeys = async () => {
+      const keys = [];
+      const handled = [];
+      window.longTasks.length = 0;
+      const at = machine.indexOf('qz,0') + 4;
+      const typed = '123456789abcdefghijk';
+      for (let i = 0; i < typed.length; i++) {
+        const began = performance.now();
+        set('source', machine.slice(0, at) + typed.slice(0, i + 1) + machine.slice(at));
+        handled.push(performance.now() - began);
+        keys.push((await afterFrame()) - began);
+        await new Promise((resolve) => setTimeout(resolve, 150));
+        await done();
+      }
+      return { keys, handled, longTasks: [...window.longTasks], summary: $('tests-summary').textContent };
+    };
+    const withTests = await typeKeys();
+    set('tests', '');
+    const without = await typeKeys();
+    return { clicks, ...withTests, without };
+  });
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  console.log(`20 tests of limit 10,000 (200,000 rule applications), the button to the results: median ` +
+    `${median(typing.clicks).toFixed(1)} ms, worst ${Math.max(...typing.clicks).toFixed(1)} ms (${typing.clicks.length} runs)`);
+  const keysText = ({ keys, handled }) => `a key's handler median ${median(handled).toFixed(2)} ms, worst ` +
+    `${Math.max(...handled).toFixed(2)} ms; to the frame after it median ${median(keys).toFixed(1)} ms, worst ` +
+    `${Math.max(...keys).toFixed(1)} ms (${keys.length} keys)`;
+  console.log(`typing with them run after each pause: ${keysText(typing)}; tasks over 50 ms: ${typing.longTasks.length}` +
+    `${typing.longTasks.length ? ' (longest ' + Math.max(...typing.longTasks).toFixed(0) + ' ms)' : ''} (${typing.summary})`);
+  console.log(`typing without tests: ${keysText(typing.without)}`);
+}
+
+// A 5 MB machine file opened in the editor: from the upload to its findings shown, then
+// each of 10 keystrokes' input handling (the check waits for typing to pause after each).
+async function typeAfterLongFile() {
+  const file = path.join(scratch, 'five_megabytes.tm');
+  fs.writeFileSync(file, Buffer.concat([Buffer.from('q0,1,R,q0//q0,'), Buffer.alloc(5 << 20, '1,')]));
+  const page = await open();
+  const began = Date.now();
+  await (await page.$('#open')).uploadFile(file);
+  await page.waitForFunction(() => document.title.startsWith('five_megabytes.tm') &&
+    document.querySelectorAll('#findings li').length > 0, { timeout: 600000 });
+  const opened = Date.now() - began;
+  const keys = await page.evaluate(async () => {
+    const editor = document.getElementById('source');
+    const times = [];
+    for (let i = 0; i < 10; i++) {
+      editor.value += '1';
+      const at = performance.now();
+      editor.dispatchEvent(new Event('input', { bubbles: true }));
+      times.push(performance.now() - at);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }
+    return times;
+  });
+  await page.close();
+  console.log(`a 5 MB file: opened to its findings in ${opened} ms; a keystroke after it: median ` +
+    `${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (10 keys, the input's handler)`);
+}
+
+try {
+  if (options.only !== 'tests') {
+    await benchDisplays();
+    await typeAfterLongFile();
+  }
+  await benchTests();
+} finally {
+  await browser.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+}
+
+// The run's figures: the page's size and opening, UltraHigh, ArrowLeft far into a run,
+// and the memory after a long one.
+async function benchDisplays() {
+  // The time to open the page until the first display is shown, and the page's size.
+  const opens = await openTimes(browser, url, Number(options.opens));
   console.log(`page: ${fs.statSync(pageFile).size} bytes; opened to its first display in ${median(opens).toFixed(1)} ms ` +
     `(median of ${opens.length}: ${opens.map((ms) => ms.toFixed(0)).join(', ')})`);
 
@@ -144,7 +264,5 @@ try {
   console.log(`after ${(await displayOf(page)).toLocaleString('en')} displays (${(ran / 1000).toFixed(1)} s of End): ` +
     `wasm memory ${mb(memory.wasm)}, JS heap ${mb(metric('JSHeapUsedSize'))} used of ${mb(metric('JSHeapTotalSize'))} ` +
     `(performance.memory: ${mb(memory.used)} of ${mb(memory.total)})`);
-} finally {
-  await browser.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
+  await page.close();
 }

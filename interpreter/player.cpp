@@ -86,6 +86,52 @@ void Player::setBreakpoints(const std::vector<int32_t>& rules, const std::vector
     stateBreakpoints_ = states;
 }
 
+bool Player::pageButtons(const Run& run, ButtonStates* states) const {
+    if (!buttons(states)) return false;
+    if (run.ended()) states->start = states->step = false;
+    return true;
+}
+
+namespace {
+
+// Whether a rule of loaded names state, or loaded's tape starts in it.
+bool namesState(const Run& loaded, const std::vector<RuleText>& rules, const std::string& state) {
+    for (const RuleText& rule : rules) {
+        if (rule.state == state || rule.next == state) return true;
+    }
+    const TokenList& list = loaded.tokenList;
+    const int32_t marker = list.findMarker();
+    for (const TokenNode* node = marker != 0 ? list.findToken(marker)->next : list.tail; node != list.tail;
+         node = node->next) {
+        if (node->text[0] == 'q') return state == node->text;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Player::loadKeepingBreakpoints(const std::vector<RuleText>& was, const Run& loaded) {
+    const std::vector<RuleText> now = rulesByStride(loaded.tokenList);
+    std::vector<int32_t> rules;
+    for (int32_t pos : ruleBreakpoints_) {
+        const auto old = std::find_if(was.begin(), was.end(), [pos](const RuleText& r) { return r.pos == pos; });
+        if (old == was.end()) continue;
+        // Which of the rules with these tokens it was, counted from the first; so is its
+        // place among loaded's rules with the same tokens.
+        auto same = std::count_if(was.begin(), old, [&](const RuleText& r) { return r.sameTokens(*old); });
+        for (const RuleText& rule : now) {
+            if (rule.sameTokens(*old) && same-- == 0) rules.push_back(rule.pos);
+        }
+    }
+    std::vector<std::string> states;
+    for (const std::string& state : stateBreakpoints_) {
+        if (namesState(loaded, now, state)) states.push_back(state);
+    }
+    load();
+    ruleBreakpoints_ = std::move(rules);
+    stateBreakpoints_ = std::move(states);
+}
+
 bool Player::atRuleBreakpoint(int32_t rulePos) const {
     return std::find(ruleBreakpoints_.begin(), ruleBreakpoints_.end(), rulePos) != ruleBreakpoints_.end();
 }
@@ -111,22 +157,17 @@ void Player::setNote(Note note) {
     ++noteChanges_;
 }
 
-namespace {
-
-// 10000000 as "10,000,000".
-std::string grouped(uint64_t value) {
+std::string groupedDigits(uint64_t value) {
     std::string digits = std::to_string(value);
     for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
     return digits;
 }
 
-}  // namespace
-
 std::string Player::noteText(Note note) {
     switch (note) {
         case Note::BREAKPOINT: return "Paused at a breakpoint.";
         case Note::END_LIMIT:
-            return "The machine did not halt within " + grouped(END_RUN_DISPLAYS) +
+            return "The machine did not halt within " + groupedDigits(END_RUN_DISPLAYS) +
                    " displays; End stops there, and End again runs on.";
         case Note::NONE: break;
     }
@@ -138,11 +179,11 @@ std::string Player::displayCounter(uint64_t display, uint64_t known, bool finish
 }
 
 std::string Player::machineStepCounter(uint64_t steps, uint64_t total, bool finished) {
-    return "machine step " + std::to_string(steps) + (finished ? " / " + std::to_string(total) : std::string());
+    return "rule application " + std::to_string(steps) + (finished ? " / " + std::to_string(total) : std::string());
 }
 
 std::string Player::placeText(uint64_t display, uint64_t steps) {
-    return "display " + std::to_string(display) + ", machine step " + std::to_string(steps);
+    return "display " + std::to_string(display) + ", rule application " + std::to_string(steps);
 }
 
 void Player::waitAtDisplay() {

@@ -1,5 +1,6 @@
-// The trace tool's --html mode: the browser page with a machine file preloaded. The page
-// holds two marks for it: its title, and the preload its script starts from.
+// The trace tool's --html mode: the browser page with a machine file preloaded, and a
+// test file with it for an exercise page. The page holds two marks for it: its title,
+// and the preload its script starts from.
 #include "tools/html_page.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ PageSource findBrowserPage(const char* pageOption) {
 }
 
 bool makeBrowserPage(const PageSource& source, const std::vector<unsigned char>& raw, const char* path,
-                     Language language, std::string& page) {
+                     const std::vector<unsigned char>* tests, Language language, std::string& page) {
     platform::FileStart file;
     const char* pagePath = source.path.c_str();
     if (!platform::readFileStart(pagePath, PAGE_READ_LIMIT + 1, file) || file.size > PAGE_READ_LIMIT) {
@@ -91,9 +92,10 @@ bool makeBrowserPage(const PageSource& source, const std::vector<unsigned char>&
     page.assign(file.bytes.begin(), file.bytes.end());
     const std::string name = baseName(platform::fileNameToUtf8(path));
     const std::vector<unsigned char> bytes(raw.begin(), raw.begin() + std::min(raw.size(), LOAD_READ_LIMIT));
-    const std::string preload = scriptJson({{"name", name}, {"bytes", base64Url(bytes)}});
+    nlohmann::json preload = {{"name", name}, {"bytes", base64Url(bytes)}};
+    if (tests != nullptr) preload["tests"] = base64Url(*tests);
     if (!replaceOnce(page, TITLE, "<title>" + htmlEscaped(name) + " - tapewright</title>") ||
-        !replaceOnce(page, PRELOAD, preload)) {
+        !replaceOnce(page, PRELOAD, scriptJson(preload))) {
         tell(language, MessageId::TRACE_PAGE_NO_MARKS, {{"path", pathText(pagePath)}});
         return false;
     }

@@ -16,7 +16,8 @@ struct PageSource {
 PageSource findBrowserPage(const char* pageOption);
 
 // Sets page to the browser page of source with raw, the file's first bytes, loaded at
-// its opening and the file's name (from path) as its title; false, with a message on
-// stderr in language, when it cannot be read or is not the browser page.
+// its opening and the file's name (from path) as its title, and the bytes of a test
+// file in its Tests panel when tests is given; false, with a message on stderr in
+// language, when it cannot be read or is not the browser page.
 bool makeBrowserPage(const PageSource& source, const std::vector<unsigned char>& raw, const char* path,
-                     Language language, std::string& page);
+                     const std::vector<unsigned char>* tests, Language language, std::string& page);

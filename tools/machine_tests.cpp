@@ -410,15 +410,31 @@ std::string outcomeText(const TestOutcome& outcome, Language language) {
     return pluralText(language, said, outcome.applications, {{"count", std::to_string(outcome.applications)}});
 }
 
+std::string composedMachine(const std::string& rules, const MachineTest& test) { return rules + test.tape; }
+
 TestOutcome runTest(const std::string& rules, const MachineTest& test) {
-    const std::string bytes = rules + test.tape;
-    RuleRun run;
-    run.load(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    run.runTo(test.limit);
-    const TestRunEnd end{run.halted(), run.applications(), run.stateText,
-                         finalTape(run.tokenList, run.markPos, run.headPos),
-                         configurationOf(run.tokenList, run.markPos, run.headPos)};
-    return judgeTest(test, end);
+    TestRun run(rules, test);
+    run.runFor(test.limit);
+    return run.outcome();
+}
+
+TestRun::TestRun(const std::string& rules, const MachineTest& test) : test_(test) {
+    const std::string bytes = composedMachine(rules, test);
+    run_.load(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+bool TestRun::runFor(uint64_t applications) {
+    const uint64_t made = run_.applications();
+    const uint64_t left = test_.limit > made ? test_.limit - made : 0;
+    run_.runTo(applications >= left ? test_.limit : made + applications);
+    return done();
+}
+
+TestOutcome TestRun::outcome() const {
+    const TestRunEnd end{run_.halted(), run_.applications(), run_.stateText,
+                         finalTape(run_.tokenList, run_.markPos, run_.headPos),
+                         configurationOf(run_.tokenList, run_.markPos, run_.headPos)};
+    return judgeTest(test_, end);
 }
 
 std::string expectationText(const MachineTest& test) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "i18n/catalog.h"
+#include "interpreter/rule_run.h"
 #include "machine/token_list.h"
 
 constexpr uint64_t DEFAULT_TEST_LIMIT = 10000;
@@ -83,9 +84,31 @@ std::string finalTape(const TokenList& list, int32_t markPos, int32_t headPos);
 // Whether a run that ended so passes the test, and what it got.
 TestOutcome judgeTest(const MachineTest& test, const TestRunEnd& end);
 
+// The machine file a test runs: the rules (from machineRules) followed by its tape.
+std::string composedMachine(const std::string& rules, const MachineTest& test);
+
 // Runs the test's tape on rules (from machineRules), as a file of their bytes and the
 // tape's is loaded, to the test's limit.
 TestOutcome runTest(const std::string& rules, const MachineTest& test);
+
+// A test run a slice of rule applications at a time, for a front end that must not wait
+// for a test with a large limit: the same run and the same outcome as runTest.
+class TestRun {
+public:
+    TestRun(const std::string& rules, const MachineTest& test);
+
+    // Goes on for at most applications more rule applications; returns done().
+    bool runFor(uint64_t applications);
+    // The machine has halted, or has made the test's limit of rule applications.
+    bool done() const { return run_.halted() || run_.applications() >= test_.limit; }
+    uint64_t applications() const { return run_.applications(); }
+    // Whether the run so far passes the test, and what it got; final once done().
+    TestOutcome outcome() const;
+
+private:
+    MachineTest test_;
+    RuleRun run_;
+};
 
 // The expectation as a test file writes it: "tape 1,1,0,0", "state \"q 1\"", "halts".
 std::string expectationText(const MachineTest& test);

@@ -51,27 +51,6 @@ bool outputsAreSafe(const TraceOptions& options) {
     return true;
 }
 
-// The test file read and parsed; false when it cannot be used, its errors printed in
-// language.
-bool readTests(const char* path, Language language, TestFile& tests) {
-    platform::FileStart file;
-    if (!platform::readFileStart(path, TEST_FILE_LIMIT, file)) {
-        reportUnread(path, file, language);
-        return false;
-    }
-    if (file.size > file.bytes.size()) {
-        tell(language, MessageId::TRACE_TESTS_TOO_LARGE,
-             {{"path", pathText(path)}, {"size", std::to_string(file.size)}, {"limit", std::to_string(TEST_FILE_LIMIT)}});
-        return false;
-    }
-    tests = parseTestFile(file.bytes, language);
-    const std::string name = pathText(path);
-    for (const TestFileError& error : tests.errors) {
-        std::fprintf(stderr, "%s:%ld:%ld: %s\n", name.c_str(), error.line, error.column, error.text.c_str());
-    }
-    return tests.errors.empty();
-}
-
 struct MachineGrade {
     bool read = false;
     platform::FileStart unread;  // why the file was not read
@@ -224,9 +203,30 @@ bool openOutput(platform::Output& output, const char* path, Language language) {
 
 }  // namespace
 
+bool readTests(const char* path, Language language, TestFile& tests, std::vector<unsigned char>& bytes) {
+    platform::FileStart file;
+    if (!platform::readFileStart(path, TEST_FILE_LIMIT, file)) {
+        reportUnread(path, file, language);
+        return false;
+    }
+    if (file.size > file.bytes.size()) {
+        tell(language, MessageId::TRACE_TESTS_TOO_LARGE,
+             {{"path", pathText(path)}, {"size", std::to_string(file.size)}, {"limit", std::to_string(TEST_FILE_LIMIT)}});
+        return false;
+    }
+    tests = parseTestFile(file.bytes, language);
+    const std::string name = pathText(path);
+    for (const TestFileError& error : tests.errors) {
+        std::fprintf(stderr, "%s:%ld:%ld: %s\n", name.c_str(), error.line, error.column, error.text.c_str());
+    }
+    bytes = std::move(file.bytes);
+    return tests.errors.empty();
+}
+
 int runTests(const TraceOptions& options) {
     TestFile tests;
-    if (!readTests(options.testsPath, options.language, tests) || !outputsAreSafe(options)) return EXIT_USAGE;
+    std::vector<unsigned char> bytes;
+    if (!readTests(options.testsPath, options.language, tests, bytes) || !outputsAreSafe(options)) return EXIT_USAGE;
     platform::Output output;
     platform::Output book;
     if (!openOutput(output, options.outPath, options.language) || !openOutput(book, options.csvPath, options.language)) {

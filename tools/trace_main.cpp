@@ -1,7 +1,8 @@
 // tapewright-trace: runs, tokenizes or checks a machine file from the command line,
-// prints its configuration trace, writes the browser page with it preloaded, or runs a
-// test file on machine files.
+// prints its configuration trace or its state diagram, writes the browser page with it
+// preloaded, or runs a test file on machine files.
 #include <string>
+#include <vector>
 
 #include "machine/program_text.h"
 #include "platform/output.h"
@@ -9,6 +10,7 @@
 #include "tools/check_report.h"
 #include "tools/html_page.h"
 #include "tools/line_output.h"
+#include "tools/state_dot.h"
 #include "tools/test_command.h"
 #include "tools/trace_messages.h"
 #include "tools/trace_options.h"
@@ -24,9 +26,20 @@ int runMode(const TraceOptions& options, const platform::FileStart& file, const 
         case Mode::CHECK: return reportMistakes(options.path, file.bytes, file.size, options.language, out);
         case Mode::HTML: out.write(page); return EXIT_HALTED;
         case Mode::CONFIGS: return printConfigurations(file.bytes, options.run.maxDisplays, options.run.utf8, out);
+        case Mode::DOT: return printDot(file.bytes, out);
         case Mode::TEST: break;  // runTests reads its files itself
     }
     return EXIT_USAGE;
+}
+
+// The page of --html, with the test file of --tests when given.
+bool makePage(const TraceOptions& options, const platform::FileStart& file, std::string& page) {
+    TestFile tests;
+    std::vector<unsigned char> testBytes;
+    const bool withTests = options.pageTestsPath != nullptr;
+    if (withTests && !readTests(options.pageTestsPath, options.language, tests, testBytes)) return false;
+    return makeBrowserPage(findBrowserPage(options.pagePath), file.bytes, options.path,
+                           withTests ? &testBytes : nullptr, options.language, page);
 }
 
 }  // namespace
@@ -46,17 +59,21 @@ int main(int argc, char** argv) {
         reportUnread(options.path, file, options.language);
         return EXIT_USAGE;
     }
-    // The output would take the machine's place.
+    // The output would take the machine's place, or the tests'.
     if (options.outPath != nullptr && platform::sameFile(options.path, options.outPath)) {
         tell(options.language, MessageId::TRACE_OUTPUT_ONTO_FILE, {{"output", pathText(options.outPath)}});
         return EXIT_USAGE;
     }
-    // The page before the output, so that a missing page leaves OUT as it was.
-    std::string page;
-    if (options.mode == Mode::HTML &&
-        !makeBrowserPage(findBrowserPage(options.pagePath), file.bytes, options.path, options.language, page)) {
+    if (options.outPath != nullptr && options.pageTestsPath != nullptr &&
+        platform::sameFile(options.pageTestsPath, options.outPath)) {
+        tell(options.language, MessageId::TRACE_OUTPUT_ONTO_INPUT,
+             {{"output", pathText(options.outPath)}, {"input", pathText(options.pageTestsPath)}});
         return EXIT_USAGE;
     }
+    // The page before the output, so that a missing page or a test file with errors
+    // leaves OUT as it was.
+    std::string page;
+    if (options.mode == Mode::HTML && !makePage(options, file, page)) return EXIT_USAGE;
     platform::Output output;
     int error = 0;
     if (options.outPath != nullptr && !output.open(options.outPath, error)) {

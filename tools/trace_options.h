@@ -7,7 +7,7 @@
 #include "i18n/catalog.h"
 #include "tools/trace_run.h"
 
-enum class Mode { RUN, TOKENS, CHECK, HTML, CONFIGS, TEST };
+enum class Mode { RUN, TOKENS, CHECK, HTML, CONFIGS, TEST, DOT };
 
 struct TraceOptions {
     Mode mode = Mode::RUN;
@@ -18,6 +18,7 @@ struct TraceOptions {
     const char* csvPath = nullptr;   // --csv OUT
     const char* outPath = nullptr;   // -o OUT
     const char* pagePath = nullptr;  // --page PAGE
+    const char* pageTestsPath = nullptr;  // --tests TESTS, of --html
     // Of every message: --lang, else the locale's (languageOfEnvironment).
     Language language = Language::ENGLISH;
 };

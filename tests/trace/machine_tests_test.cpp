@@ -2,7 +2,8 @@
 // code page 932, spaces, line ends, the exercise's text, limits) and every error of the
 // format with its place; the rules taken from a machine file; the final tape; and that
 // a test's outcome is the walk's: for every machine file and a few hundred random
-// machines, runTest judges exactly as the composed file walked display by display does.
+// machines, runTest judges exactly as the composed file walked display by display does,
+// and so does a TestRun made in slices of rule applications.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -291,8 +292,21 @@ TestRunEnd walkTest(const std::string& bytes, uint64_t limit) {
                       finalTape(run.tokenList, run.markPos, run.headPos), lastConfiguration};
 }
 
-// One tape, every kind of expectation, at a few limits: runTest against the walk, with
-// the expectation both what the walk got and something else.
+bool sameOutcome(const TestOutcome& a, const TestOutcome& b) {
+    return a.passed == b.passed && a.halted == b.halted && a.applications == b.applications && a.ended == b.ended;
+}
+
+// The test run in slices of 1, 3, 7, ... rule applications.
+TestOutcome runInSlices(const std::string& rules, const MachineTest& test) {
+    TestRun run(rules, test);
+    for (uint64_t slice = 1; !run.runFor(slice); slice = slice * 2 + 1) {
+    }
+    return run.outcome();
+}
+
+// One tape, every kind of expectation, at a few limits: runTest, and the same test run
+// in slices, against the walk, with the expectation both what the walk got and
+// something else.
 void expectJudgedAsTheWalk(const std::string& rules, const std::string& tape, const std::string& what) {
     for (uint64_t limit : {1u, 3u, 40u, 400u}) {
         const TestRunEnd walked = walkTest(rules + tape, limit);
@@ -308,11 +322,12 @@ void expectJudgedAsTheWalk(const std::string& rules, const std::string& tape, co
                 test.limit = limit;
                 const TestOutcome fast = runTest(rules, test);
                 const TestOutcome walk = judgeTest(test, walked);
-                const bool same = fast.passed == walk.passed && fast.halted == walk.halted &&
-                                  fast.applications == walk.applications && fast.ended == walk.ended;
-                EXPECT_TRUE(same) << what << " tape " << tape << " limit " << limit << " expecting "
-                                  << expectationText(test) << "\n fast: " << outcomeText(fast, Language::ENGLISH)
-                                  << "\n walk: " << outcomeText(walk, Language::ENGLISH);
+                const TestOutcome sliced = runInSlices(rules, test);
+                EXPECT_TRUE(sameOutcome(fast, walk) && sameOutcome(sliced, walk))
+                    << what << " tape " << tape << " limit " << limit << " expecting " << expectationText(test)
+                    << "\n fast: " << outcomeText(fast, Language::ENGLISH)
+                    << "\n sliced: " << outcomeText(sliced, Language::ENGLISH)
+                    << "\n walk: " << outcomeText(walk, Language::ENGLISH);
             }
         }
     }

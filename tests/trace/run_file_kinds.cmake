@@ -95,8 +95,16 @@ elseif(CASE STREQUAL "output_onto_file")
     endforeach()
     tool(LANG ja STATUS 2 STDERR "-o .*${out} は FILE そのものです。" ARGS -o "${scratch}/${out}" "${scratch}/m.txt")
   endforeach()
+  # And the test file of --html --tests by its name and a link.
+  file(WRITE "${scratch}/t.tests" "q0,1 => halts\n")
+  file(CREATE_LINK "${scratch}/t.tests" "${scratch}/t-link.tests" SYMBOLIC)
+  foreach(out t.tests t-link.tests)
+    tool(STATUS 2 STDERR "${out} names .*t.tests itself; the output would destroy it"
+         ARGS --html --page "${page}" --tests "${scratch}/t.tests" -o "${scratch}/${out}" "${scratch}/m.txt")
+  endforeach()
   unchanged("${scratch}/m.txt" "${machine_bytes}")
-  only_files("${scratch}" m.txt hard.txt symbolic.txt)
+  unchanged("${scratch}/t.tests" "q0,1 => halts\n")
+  only_files("${scratch}" m.txt hard.txt symbolic.txt t.tests t-link.tests)
 elseif(CASE STREQUAL "full_device")
   tool(STATUS 2 STDERR "writing /dev/full failed" ARGS -o /dev/full "${machine}")
   tool(STATUS 2 STDERR "writing /dev/full failed" ARGS --html --page "${page}" -o /dev/full "${machine}")
@@ -158,6 +166,13 @@ elseif(CASE STREQUAL "page_found")
        WRAP ${CMAKE_COMMAND} -E env "TAPEWRIGHT_PAGE=${scratch}/no-such-page.html")
   file(COPY_FILE "${page}" "${scratch}/moved/tapewright.html")
   tool(STATUS 0 ARGS --html -o "${scratch}/beside.html" "${machine}")
+  # With a test file: its bytes beside the machine's, in base64url.
+  file(WRITE "${scratch}/t.tests" "q0,1 => halts\n")
+  tool(STATUS 0 ARGS --html --tests "${scratch}/t.tests" -o "${scratch}/exercise.html" "${machine}")
+  file(READ "${scratch}/exercise.html" text)
+  if(NOT text MATCHES "${preloaded}" OR NOT text MATCHES "\"tests\":\"cTAsMSA9PiBoYWx0cwo\"")
+    string(APPEND failures "exercise.html is not the page with skip_ones.txt and t.tests preloaded:\n${text}\n")
+  endif()
   foreach(made option variable first beside)
     file(READ "${scratch}/${made}.html" text)
     if(NOT text MATCHES "${preloaded}")
@@ -172,7 +187,7 @@ elseif(CASE STREQUAL "help_and_version")
   # without --lang: the usage names every mode and option, the page's variable, what -o
   # does with the kinds of OUT, how the language is chosen and what stays the same in
   # both, and the grade book's language; the version is the project's.
-  set(options --pages --status --utf8 --max-displays --tokens --configs --check --html --page -o --help --version
+  set(options --pages --status --utf8 --max-displays --tokens --configs --check --html --dot --page --tests -o --help --version
       --test --csv TAPEWRIGHT_PAGE SIGINT --lang LC_ALL LC_MESSAGES LANG "error|warning" "FILE:LINE: ")
   set(words_en "usage: tapewright-trace" "hard links" "symbolic link" "a device or a FIFO" "refused"
       "expected ..., got ..." "k/n" "passed" "English and ASCII")
