@@ -383,7 +383,7 @@ void BM_ConditionVariableWake(benchmark::State& state) {
 }
 BENCHMARK(BM_ConditionVariableWake)->Arg(0)->Arg(1)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// A load while a run goes on continuously at a given speed: one displayed step at most.
+// A load while a run goes on continuously at a given speed: one display at most.
 void BM_LoadEndsRunningRun(benchmark::State& state) {
     headless::RecordedRun session;
     headless::Recorder& w = session.recorder;

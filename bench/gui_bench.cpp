@@ -1,5 +1,5 @@
 // Figures of the real main window (run under Wine in Xvfb by scripts/bench.sh --gui):
-// displayed steps, WM_PAINT messages and drawn frames per second at UltraHigh, how soon
+// displays, WM_PAINT messages and drawn frames per second at UltraHigh, how soon
 // a paused run acts on step, start and a load's exit request, and the wall time of
 // examples/skip_ones.txt at Normal against its ideal.
 #include <windows.h>
@@ -31,7 +31,7 @@ long paintMessages = 0;
 long framesDrawn = 0;
 uint64_t lastDrawnDisplay = 0;
 
-// Counts the paint messages the window handles and the paints that drew a new step.
+// Counts the paint messages the window handles and the paints that drew a new display.
 LRESULT CALLBACK countingProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = CallWindowProcW(shellProc, w, message, wParam, lParam);
     if (message == WM_PAINT) {
@@ -161,14 +161,14 @@ int main() {
     load(endlessPath);
     command(ID_BUTTON_START);
     pumpUntil([] { return shownDisplays() > 40; }, 10);
-    uint64_t stepsBefore = shownDisplays();
+    uint64_t displaysBefore = shownDisplays();
     long messagesBefore = paintMessages;
     long framesBefore = framesDrawn;
     auto start = Clock::now();
     pumpUntil([] { return false; }, 5);
     double span = secondsSince(start);
-    std::printf("UltraHigh: %.0f displayed steps/s, %.0f frames drawn/s, %.0f WM_PAINT/s (over %.1f s)\n",
-                (shownDisplays() - stepsBefore) / span, (framesDrawn - framesBefore) / span,
+    std::printf("UltraHigh: %.0f displays/s, %.0f frames drawn/s, %.0f WM_PAINT/s (over %.1f s)\n",
+                (shownDisplays() - displaysBefore) / span, (framesDrawn - framesBefore) / span,
                 (paintMessages - messagesBefore) / span, span);
     std::fflush(stdout);
 

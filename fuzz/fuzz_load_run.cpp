@@ -127,10 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t shown = 0;
     while (!run.ended() && shown < maxDisplays) {
         if (shown == copyAt) copy = new Run(run);
-        const DisplayView& step = run.advance();
+        const DisplayView& view = run.advance();
         ++shown;
-        check(step.display == shown, "display count");
-        check(step.pos == SENTINEL_POS || (step.pos >= 1 && step.pos <= run.tokenList.tokenCount),
+        check(view.display == shown, "display count");
+        check(view.pos == SENTINEL_POS || (view.pos >= 1 && view.pos <= run.tokenList.tokenCount),
               "displayed position outside the list");
         status.paint(run);
         if (copy != nullptr) {

@@ -29,7 +29,7 @@ void Recorder::take() {
     if (control_ == nullptr) return;
     // The texts stay valid until the next take, which only this thread makes.
     const ShownTexts& texts = control_->takeShownTexts();
-    bool newStep = false;
+    bool newDisplay = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
         last_ = texts;
@@ -38,7 +38,7 @@ void Recorder::take() {
         if (texts.display == lastDisplay_ || texts.display == 0) {
             ++extra_;
         } else {
-            newStep = true;
+            newDisplay = true;
             int32_t pos = texts.pos;
             // Taken on the thread that runs the machine, or while none runs.
             if (pos != SENTINEL_POS && (pos < 1 || pos > control_->run().tokenList.tokenCount)) {
@@ -48,7 +48,7 @@ void Recorder::take() {
         }
         lastDisplay_ = texts.display;
     }
-    if (newStep) {
+    if (newDisplay) {
         if (hook_) hook_(texts);
         uint32_t count = ++count_;
         if (limit_ != 0 && count == limit_ && texts.phase != PHASE_HALT) {

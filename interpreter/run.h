@@ -95,20 +95,25 @@ public:
     int32_t headPos = 0;  // the state token (moved with it); 0 until the initial state is found
 
 private:
-    // Where the walk goes on after its last display.
+    // The stages of a run, in their order.
+    enum class Stage : uint8_t { SWEEP, SEARCH, RULE, ACTION, RETURN, HALTED };
+    static constexpr int STAGE_SHIFT = 4;
+
+    // Where the walk goes on after its last display: the place's stage in its high bits,
+    // so that walkOn() finds the stage with a shift.
     enum class Resume : uint8_t {
-        START,
+        // The sweep to the last token.
+        START = static_cast<uint8_t>(Stage::SWEEP) << STAGE_SHIFT,
         SWEEP,
-        MARKER_SEARCH,
+        // The searches for the marker and the initial state, and the initial state read.
+        MARKER_SEARCH = static_cast<uint8_t>(Stage::SEARCH) << STAGE_SHIFT,
         INITIAL_SEARCH,
         INITIAL_FOUND,
         INITIAL_SCANNED,
         INITIAL_READ,
-        WALK_FORWARD,
-        WALK_BACK,
-        FIRST_RULE,
-        TRY_RULE,
-        STATE_COMPARED,
+        // The rule at the rule start: its state compared, then its symbol; the rest of a
+        // rule that differs, or the action and the next state of one that matches.
+        STATE_COMPARED = static_cast<uint8_t>(Stage::RULE) << STAGE_SHIFT,
         STATE_MISMATCH,
         STATE_MATCHED,
         SYMBOL_REACHED,
@@ -117,7 +122,9 @@ private:
         ACTION_REACHED,
         NEXT_VALUE,
         NEXT_STATE_REACHED,
-        NEXT_STATE,
+        // The action: the walk to the state token, the next state written into it, then
+        // a move or a write.
+        NEXT_STATE = static_cast<uint8_t>(Stage::ACTION) << STAGE_SHIFT,
         APPLY_WALK,
         STATE_CHANGED,
         MOVE,
@@ -125,27 +132,43 @@ private:
         MOVE_SCANNED,
         WRITE,
         ACTION_DONE,
+        // The walk back to the first token, after the initial state (on to the first
+        // rule) or after an action (on to the common tail), and the common tail.
+        BACK_TO_FIRST_RULE = static_cast<uint8_t>(Stage::RETURN) << STAGE_SHIFT,
+        BACK_TO_COMMON_TAIL,
         COMMON_TAIL,
         NEXT_RULE,
-        HALTED,
+        HALTED = static_cast<uint8_t>(Stage::HALTED) << STAGE_SHIFT,
     };
+    static Stage stageOf(Resume place) {
+        return static_cast<Stage>(static_cast<uint8_t>(place) >> STAGE_SHIFT);
+    }
 
     // The walk's place: nodes by their index in the list, so that a copy walks its own.
     struct Walk {
         Resume next = Resume::START;
-        int32_t cursor = 0;        // the node the head stands on
-        int32_t walkLeft = 0;      // displays left in a walk forward
-        Resume afterWalk = Resume::START;      // where a walk forward goes on
-        Resume afterWalkBack = Resume::START;  // where a walk back to the start goes on
-        int32_t statePos = 0;      // the state token of the rule being applied
-        int32_t direction = 0;     // of its move: 1 right, -1 left
-        int32_t lastPos = 0;       // N, the last token's position
+        int32_t cursor = 0;       // the node the head stands on
+        int32_t forwardLeft = 0;  // displays left in a walk forward before it goes on at next
+        int32_t statePos = 0;     // the state token of the rule being applied
+        int32_t direction = 0;    // of its move: 1 right, -1 left
+        int32_t lastPos = 0;      // N, the last token's position
     };
 
-    const DisplayView& show(TokenNode* node, Resume next, int32_t pauseAfterMs = 0);
+    // The walk. Each of these goes on to a display and returns the node it shows,
+    // which only advance() and advanceUpTo() draw. walkOn() runs the machine up to its
+    // next display (only while the list is built and !ended()): a walk forward goes on,
+    // or else the function of the place's stage, from the node the head stands on.
+    TokenNode* walkOn();
+    TokenNode* advanceSweep(TokenNode* c);
+    TokenNode* advanceSearch(TokenNode* c);
+    TokenNode* advanceRule(TokenNode* c);
+    TokenNode* advanceAction(TokenNode* c);
+    TokenNode* advanceReturn(TokenNode* c);
+    TokenNode* tryRule(TokenNode* start);
+    TokenNode* walkForward(TokenNode* from, int32_t count, Resume then);
+    TokenNode* halt(TokenNode* node);
+    TokenNode* show(TokenNode* node, Resume next, int32_t pauseAfterMs = 0);
     void draw(const TokenNode* node);
-    const DisplayView& walkForward(TokenNode* from, int32_t count, Resume then);
-    const DisplayView& halt(TokenNode* node);
     void setState(const char* text);
     void setValue(const char* text);
     TokenNode* forward(TokenNode* node) const;
@@ -160,6 +183,5 @@ private:
     int32_t rulePos_ = 0;
     int32_t appliedRulePos_ = 0;
     bool listBuilt_ = false;
-    bool drawEach_ = true;  // false within advanceUpTo, which draws its last display
-    bool drawn_ = true;     // the image and programText show the last display
+    bool drawn_ = true;  // the image and programText show the last display
 };

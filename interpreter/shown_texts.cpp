@@ -27,10 +27,10 @@ void fillLoadedTexts(const Run& run, ShownTexts& texts) {
 }
 
 void fillDisplayTexts(const Run& run, ShownTexts& texts) {
-    const DisplayView& step = run.lastDisplay();
-    texts.display = step.display;
-    texts.pos = step.pos;
-    texts.phase = step.phase;
+    const DisplayView& last = run.lastDisplay();
+    texts.display = last.display;
+    texts.pos = last.pos;
+    texts.phase = last.phase;
     run.narrowPage(texts.narrowPage);
     run.widePage(texts.widePage);
     std::memcpy(texts.stateText, run.stateText, std::strlen(run.stateText) + 1);

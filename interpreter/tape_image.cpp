@@ -101,6 +101,116 @@ void TapeImage::moveTail(int32_t from, int32_t delta) {
     size_ += delta;
 }
 
+// The steps of applyChanges() are always inlined into it: as members they keep a body
+// of their own and are called, which costs a display that exchanges two texts about 40
+// instructions more (6 %), and a write about 5.
+
+// One token's new text: in its place when its length stays, else with what follows it
+// moved once, and the offsets after it.
+[[gnu::always_inline]] inline void TapeImage::rewriteToken(const TokenList& list, int32_t at) {
+    const char* text = list.nodeAt(at + 1)->text;
+    const int32_t length = textLength(text);
+    const int32_t start = bracketedStart(at);
+    const int32_t delta = length - length_[at];
+    if (delta == 0) {
+        moveSmall(bytes_.data() + start, text, length);
+        changed(start, start + length);
+        return;
+    }
+    moveTail(start + length_[at], delta);
+    moveSmall(bytes_.data() + start, text, length);
+    length_[at] = static_cast<uint8_t>(length);
+    shiftOffsets(at + 1, count_, delta);
+    changed(start, size_ + 1);
+}
+
+// The changed tokens in the order of the list (the log names each once), their new
+// texts and where they stand.
+[[gnu::always_inline]] inline TapeImage::ChangedTokens TapeImage::changedTokens(
+    const TokenList& list, const TokenChanges& changes) const {
+    ChangedTokens tokens;
+    tokens.count = 0;
+    for (int i = 0; i < changes.count; ++i) {
+        const int32_t at = changes.indexes[i] - 1;
+        int k = tokens.count++;
+        for (; k > 0 && tokens.index[k - 1] > at; --k) tokens.index[k] = tokens.index[k - 1];
+        tokens.index[k] = at;
+    }
+    tokens.delta = 0;
+    for (int k = 0; k < tokens.count; ++k) {
+        tokens.text[k] = list.nodeAt(tokens.index[k] + 1)->text;
+        tokens.length[k] = textLength(tokens.text[k]);
+        tokens.start[k] = bracketedStart(tokens.index[k]);
+        tokens.delta += tokens.length[k] - length_[tokens.index[k]];
+    }
+    const int last = tokens.count - 1;
+    tokens.regionStart = tokens.start[0];
+    tokens.oldRegionEnd = tokens.start[last] + length_[tokens.index[last]];
+    return tokens;
+}
+
+// Two tokens a few bytes apart: the bytes between them (a separator, the brackets) are
+// kept aside, the tail moved out of the way, and the texts written in order.
+[[gnu::always_inline]] inline void TapeImage::rewriteTwo(const ChangedTokens& tokens, int32_t between) {
+    char kept[MAX_KEPT_BETWEEN];
+    moveSmall(kept, bytes_.data() + tokens.start[0] + length_[tokens.index[0]], between);
+    if (tokens.delta > 0) moveTail(tokens.oldRegionEnd, tokens.delta);
+    char* at = bytes_.data() + tokens.regionStart;
+    moveSmall(at, tokens.text[0], tokens.length[0]);
+    moveSmall(at + tokens.length[0], kept, between);
+    moveSmall(at + tokens.length[0] + between, tokens.text[1], tokens.length[1]);
+    if (tokens.delta < 0) moveTail(tokens.oldRegionEnd, tokens.delta);
+}
+
+// Any other changes: the region from the first changed token to the end of the last
+// made anew in a buffer of its own, then the tail moved and the region written back.
+// Rare, and never inlined.
+void TapeImage::rewriteRegion(const ChangedTokens& tokens) {
+    const int32_t newRegionLength = tokens.oldRegionEnd - tokens.regionStart + tokens.delta;
+    std::vector<char> region(static_cast<std::size_t>(newRegionLength));
+    const char* old = bytes_.data();
+    int32_t made = 0;
+    for (int k = 0; k < tokens.count; ++k) {
+        moveSmall(region.data() + made, tokens.text[k], tokens.length[k]);
+        made += tokens.length[k];
+        if (k + 1 < tokens.count) {
+            const int32_t end = tokens.start[k] + length_[tokens.index[k]];
+            const int32_t gap = tokens.start[k + 1] - end;
+            moveSmall(region.data() + made, old + end, gap);
+            made += gap;
+        }
+    }
+    moveTail(tokens.oldRegionEnd, tokens.delta);
+    moveSmall(bytes_.data() + tokens.regionStart, region.data(), newRegionLength);
+}
+
+// The new lengths of the changed tokens, and the offsets of the tokens after each: they
+// move by the changes so far, up to the next changed one.
+[[gnu::always_inline]] inline void TapeImage::shiftAfterChanges(const ChangedTokens& tokens) {
+    int32_t moved = 0;
+    for (int k = 0; k < tokens.count; ++k) {
+        const int32_t at = tokens.index[k];
+        moved += tokens.length[k] - length_[at];
+        length_[at] = static_cast<uint8_t>(tokens.length[k]);
+        shiftOffsets(at + 1, k + 1 < tokens.count ? tokens.index[k + 1] + 1 : count_, moved);
+    }
+}
+
+// Several changed tokens: two a few bytes apart in place, any others through a region
+// made anew.
+[[gnu::always_inline]] inline void TapeImage::rewriteTokens(const ChangedTokens& tokens) {
+    const int32_t between =
+        tokens.count == 2 ? tokens.start[1] - (tokens.start[0] + length_[tokens.index[0]]) : 0;
+    if (tokens.count == 2 && between <= MAX_KEPT_BETWEEN) {
+        rewriteTwo(tokens, between);
+    } else {
+        rewriteRegion(tokens);
+    }
+    shiftAfterChanges(tokens);
+    const int32_t newRegionEnd = tokens.oldRegionEnd + tokens.delta;
+    changed(tokens.regionStart, tokens.delta != 0 ? size_ + 1 : newRegionEnd);
+}
+
 // Rewrites the texts of the changed tokens at once: the bytes from the first of them to
 // the end of the last are made anew, and what follows moves once, by the sum of their
 // changes in length. A write touches its token; an exchange of two texts two tokens
@@ -109,87 +219,10 @@ void TapeImage::applyChanges(const TokenList& list, const TokenChanges& changes)
     // A write keeps the length of the text it replaces more often than not: the run
     // writes the next state into the state token at every rule it applies.
     if (changes.count == 1) {
-        const int32_t at = changes.indexes[0] - 1;
-        const char* text = list.nodeAt(at + 1)->text;
-        const int32_t length = textLength(text);
-        const int32_t start = bracketedStart(at);
-        const int32_t delta = length - length_[at];
-        if (delta == 0) {
-            moveSmall(bytes_.data() + start, text, length);
-            changed(start, start + length);
-            return;
-        }
-        // Otherwise what follows moves once, and so do the offsets after it.
-        moveTail(start + length_[at], delta);
-        moveSmall(bytes_.data() + start, text, length);
-        length_[at] = static_cast<uint8_t>(length);
-        shiftOffsets(at + 1, count_, delta);
-        changed(start, size_ + 1);
-        return;
+        rewriteToken(list, changes.indexes[0] - 1);
+    } else if (changes.count != 0) {
+        rewriteTokens(changedTokens(list, changes));
     }
-    // The changed tokens in the order of the list (the log names each once).
-    int32_t index[MAX_TOKEN_CHANGES];
-    int count = 0;
-    for (int i = 0; i < changes.count; ++i) {
-        const int32_t at = changes.indexes[i] - 1;
-        int k = count++;
-        for (; k > 0 && index[k - 1] > at; --k) index[k] = index[k - 1];
-        index[k] = at;
-    }
-    if (count == 0) return;
-    const char* texts[MAX_TOKEN_CHANGES];
-    int32_t lengths[MAX_TOKEN_CHANGES];
-    int32_t starts[MAX_TOKEN_CHANGES];
-    int32_t total = 0;
-    for (int k = 0; k < count; ++k) {
-        texts[k] = list.nodeAt(index[k] + 1)->text;
-        lengths[k] = textLength(texts[k]);
-        starts[k] = bracketedStart(index[k]);
-        total += lengths[k] - length_[index[k]];
-    }
-    const int32_t regionStart = starts[0];
-    const int32_t oldRegionEnd = starts[count - 1] + length_[index[count - 1]];
-    const int32_t newRegionLength = oldRegionEnd - regionStart + total;
-    const int32_t between = count == 2 ? starts[1] - (starts[0] + length_[index[0]]) : 0;
-
-    if (count <= 2 && between <= 16) {
-        // The bytes between the two (a separator, the brackets) are kept aside, the tail
-        // moved out of the way, and the texts written in order.
-        char kept[16];
-        moveSmall(kept, bytes_.data() + starts[0] + length_[index[0]], between);
-        if (total > 0) moveTail(oldRegionEnd, total);
-        char* at = bytes_.data() + regionStart;
-        moveSmall(at, texts[0], lengths[0]);
-        if (count == 2) {
-            moveSmall(at + lengths[0], kept, between);
-            moveSmall(at + lengths[0] + between, texts[1], lengths[1]);
-        }
-        if (total < 0) moveTail(oldRegionEnd, total);
-    } else {
-        // Any other changes: the region anew in a buffer of its own.
-        std::vector<char> region(static_cast<std::size_t>(newRegionLength));
-        const char* old = bytes_.data();
-        int32_t made = 0;
-        for (int k = 0; k < count; ++k) {
-            moveSmall(region.data() + made, texts[k], lengths[k]);
-            made += lengths[k];
-            if (k + 1 < count) {
-                const int32_t gap = starts[k + 1] - (starts[k] + length_[index[k]]);
-                moveSmall(region.data() + made, old + starts[k] + length_[index[k]], gap);
-                made += gap;
-            }
-        }
-        moveTail(oldRegionEnd, total);
-        moveSmall(bytes_.data() + regionStart, region.data(), newRegionLength);
-    }
-    // The tokens after each changed one move by the changes so far, up to the next one.
-    int32_t moved = 0;
-    for (int k = 0; k < count; ++k) {
-        moved += lengths[k] - length_[index[k]];
-        length_[index[k]] = static_cast<uint8_t>(lengths[k]);
-        shiftOffsets(index[k] + 1, k + 1 < count ? index[k + 1] + 1 : count_, moved);
-    }
-    changed(regionStart, total != 0 ? size_ + 1 : regionStart + newRegionLength);
 }
 
 // Moves the brackets to the token at index: the tokens between the old and the new

@@ -174,6 +174,28 @@ private:
     int32_t closeBracketIndex() const;
     void renderAnew(const TokenList& list, int32_t index);
     void applyChanges(const TokenList& list, const TokenChanges& changes);
+
+    // The tokens the list's changes name, in the order of the list, with their new texts
+    // and lengths, where each starts in the image, and the region of the image from the
+    // first of them to the end of the last before the change.
+    struct ChangedTokens {
+        int count;
+        int32_t index[MAX_TOKEN_CHANGES];
+        const char* text[MAX_TOKEN_CHANGES];
+        int32_t length[MAX_TOKEN_CHANGES];
+        int32_t start[MAX_TOKEN_CHANGES];
+        int32_t delta;  // the sum of their changes in length
+        int32_t regionStart;
+        int32_t oldRegionEnd;
+    };
+    // Two changed tokens at most this many bytes apart are rewritten in place.
+    static constexpr int32_t MAX_KEPT_BETWEEN = 16;
+    void rewriteToken(const TokenList& list, int32_t at);
+    ChangedTokens changedTokens(const TokenList& list, const TokenChanges& changes) const;
+    void rewriteTokens(const ChangedTokens& tokens);
+    void rewriteTwo(const ChangedTokens& tokens, int32_t between);
+    void rewriteRegion(const ChangedTokens& tokens);
+    void shiftAfterChanges(const ChangedTokens& tokens);
     void shiftOffsets(int32_t from, int32_t to, int32_t delta);
     void moveTail(int32_t from, int32_t delta);
     void moveBrackets(int32_t index);

@@ -1,9 +1,11 @@
 // The seam through which the core and its front ends reach the system: the interpreter
 // thread, sleeping, a wake-up for a waiting thread, a cheap clock, reading a file and
-// the program's own folder (the tools' output is in output.h). Two implementations of the threads and clocks exist, Win32
+// the program's own folder, and the cores a process may use (the tools' output is in
+// output.h). Two implementations of the threads and clocks exist, Win32
 // (platform_win32.cpp) and a portable one on the C++ standard library
-// (platform_portable.cpp), and two of the files, POSIX (files_posix.cpp) and Win32
-// (files_win32.cpp); CMake links exactly one of each.
+// (platform_portable.cpp), and two of the files and of the cores, POSIX and Linux
+// (files_posix.cpp, cores_linux.cpp) and Win32 (files_win32.cpp, cores_win32.cpp); CMake
+// links exactly one of each.
 #pragma once
 
 #include <cstddef>
@@ -102,5 +104,9 @@ bool sameFile(const char* a, const char* b);
 // The folder of the running program's own file, with its separator at the end, as a
 // narrow path in the system's own encoding; empty when the system does not tell.
 std::string executableFolder();
+
+// The processor cores this process may run on (its affinity mask, as taskset and
+// start /affinity set it); at least 1.
+unsigned usableCores();
 
 }  // namespace platform

@@ -12,9 +12,13 @@
 // The position of the state token: the one the run found, or before it found one, the
 // token the initial-state search will take; 0 when there is none.
 int32_t stateTokenOf(const Run& run);
+// The same for a list whose run found the marker markPos and the state token headPos
+// (either 0 when not found, or not yet).
+int32_t stateTokenOf(const TokenList& list, int32_t markPos, int32_t headPos);
 
-// The configuration of run as it stands.
+// The configuration of run as it stands, and of a list with the run's marker and head.
 std::string configurationOf(const Run& run);
+std::string configurationOf(const TokenList& list, int32_t markPos, int32_t headPos);
 
 // Follows the machine steps of a run display by display: after each display, whether
 // a rule application has just been completed (its write or move, or a halt inside it).

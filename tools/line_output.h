@@ -50,3 +50,8 @@ private:
     std::size_t used_ = 0;
     int error_ = 0;
 };
+
+// Hands out's lines and then output over, or tells on stderr why it could not be (and
+// what became of outPath, -o's target, or null for stdout); returns status, or
+// EXIT_USAGE when the output failed.
+int endOutput(platform::Output& output, LineOutput& out, const char* outPath, int status);

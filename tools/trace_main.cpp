@@ -1,5 +1,6 @@
 // tapewright-trace: runs, tokenizes or checks a machine file from the command line,
-// prints its configuration trace, or writes the browser page with it preloaded.
+// prints its configuration trace, writes the browser page with it preloaded, or runs a
+// test file on machine files.
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "tools/check_report.h"
 #include "tools/html_page.h"
 #include "tools/line_output.h"
+#include "tools/test_command.h"
 #include "tools/trace_messages.h"
 #include "tools/trace_options.h"
 #include "tools/trace_run.h"
@@ -23,26 +25,8 @@ int runMode(const TraceOptions& options, const platform::FileStart& file, const 
         case Mode::CHECK: return reportMistakes(options.path, file.bytes, file.size, options.language, out);
         case Mode::HTML: out.write(page); return EXIT_HALTED;
         case Mode::CONFIGS: return printConfigurations(file.bytes, options.run.maxDisplays, options.run.utf8, out);
+        case Mode::TEST: break;  // runTests reads its files itself
     }
-    return EXIT_USAGE;
-}
-
-// Hands the output over, or tells why it could not be; returns the exit status.
-int endOutput(platform::Output& output, LineOutput& out, const char* outPath, int status) {
-    const bool written = out.flush();
-    int error = out.error();
-    if (output.finish(written, error) && written) return status;
-    if (outPath == nullptr) {
-        std::fprintf(stderr, "tapewright-trace: writing the output failed: %s\n", platform::errorText(error).c_str());
-        return EXIT_USAGE;
-    }
-    const bool kept = output.way() == platform::OutputWay::REPLACE ||
-                      (output.way() == platform::OutputWay::IN_PLACE && !output.intoTarget());
-    const char* left = kept ? "; it is left as it was"
-                       : output.way() == platform::OutputWay::IN_PLACE ? "; it holds part of the output"
-                                                                        : "";
-    std::fprintf(stderr, "tapewright-trace: writing %s failed: %s%s\n", outPath, platform::errorText(error).c_str(),
-                 left);
     return EXIT_USAGE;
 }
 
@@ -56,6 +40,7 @@ int main(int argc, char** argv) {
         case Parsed::MISTAKE: return EXIT_USAGE;
         case Parsed::RUN: break;
     }
+    if (options.mode == Mode::TEST) return runTests(options);
     // Read as a load reads it: only a regular file, never waiting on a FIFO or a device.
     platform::FileStart file;
     if (!platform::readFileStart(options.path, LOAD_READ_LIMIT, file)) {

@@ -16,6 +16,7 @@ const char USAGE[] =
     "       tapewright-trace --configs [--utf8] [--max-displays N] [-o OUT] FILE\n"
     "       tapewright-trace --check [--lang ja|en] [-o OUT] FILE\n"
     "       tapewright-trace --html [--page PAGE] [-o OUT] FILE\n"
+    "       tapewright-trace --test TESTS [--csv OUT] [-o OUT] FILE...\n"
     "       tapewright-trace --help | --version\n";
 
 const char HELP[] =
@@ -33,6 +34,10 @@ const char HELP[] =
     "              \"FILE:LINE:COLUMN: error|warning: sentence\", in UTF-8, one line a\n"
     "              mistake, in Japanese or English (--lang)\n"
     "  --html      the browser page with FILE preloaded and its name as the title\n"
+    "  --test      every test of the test file TESTS run on every FILE: a line\n"
+    "              \"FILE:LINE: expected ..., got ...\" per failing test and \"FILE: k/n\n"
+    "              passed\" per machine, in the order of the files, on every usable core\n"
+    "              (docs/tests.md describes test files)\n"
     "\n"
     "Options:\n"
     "  --pages           each display's narrow and wide page, after a TAB each\n"
@@ -48,6 +53,9 @@ const char HELP[] =
     "                    LC_ALL, LC_MESSAGES and LANG that is set begins with \"ja\" (as\n"
     "                    in LANG=ja_JP.UTF-8), else English. \"error\" and \"warning\"\n"
     "                    stay English in both\n"
+    "  --csv OUT         with --test, a grade book in OUT: a row per machine and test\n"
+    "                    (file, line, result, expected, got, rule applications), as -o\n"
+    "                    writes its output\n"
     "  -o OUT            write the output to OUT instead of stdout (below)\n"
     "  --help            this text\n"
     "  --version         the version\n"
@@ -72,9 +80,10 @@ const char HELP[] =
     "as the signal ends it (not on Windows). A write that fails (a full disk, a closed\n"
     "pipe) ends the run at once.\n"
     "\n"
-    "Exit status: 0 a halt, or a check that finds nothing; 1 a check that finds warnings\n"
-    "only; 3 a run stopped by --max-displays; 4 a check that finds errors; 2 a FILE that\n"
-    "cannot be read, an OUT that cannot be written, a failed write or a usage mistake.\n";
+    "Exit status: 0 a halt, a check that finds nothing, or tests that all pass; 1 a check\n"
+    "that finds warnings only, or a test that fails; 3 a run stopped by --max-displays;\n"
+    "4 a check that finds errors; 2 a FILE or TESTS that cannot be read, a TESTS with\n"
+    "errors, an OUT that cannot be written, a failed write or a usage mistake.\n";
 
 // Tells the mistake with the usage; returns -1, takeOption's word for it.
 int mistake(const char* why) {
@@ -103,8 +112,25 @@ struct ModeName {
     const char* option;
     Mode mode;
 };
-const ModeName MODES[] = {
-    {"--tokens", Mode::TOKENS}, {"--check", Mode::CHECK}, {"--html", Mode::HTML}, {"--configs", Mode::CONFIGS}};
+const ModeName MODES[] = {{"--tokens", Mode::TOKENS}, {"--check", Mode::CHECK}, {"--html", Mode::HTML},
+                          {"--configs", Mode::CONFIGS}, {"--test", Mode::TEST}};
+
+// The options that name one file each.
+struct FileOption {
+    const char* option;
+    const char* TraceOptions::*field;
+    const char* mistake;
+};
+const FileOption FILE_OPTIONS[] = {{"-o", &TraceOptions::outPath, "-o needs one OUT file"},
+                                   {"--page", &TraceOptions::pagePath, "--page needs one PAGE file"},
+                                   {"--csv", &TraceOptions::csvPath, "--csv needs one OUT file"}};
+
+// --test and its TESTS; returns the words taken, as takeOption does.
+int takeTests(const char* value, TraceOptions& options) {
+    if (value == nullptr) return mistake("--test needs one TESTS file");
+    options.testsPath = value;
+    return 2;
+}
 
 struct Flag {
     const char* option;
@@ -137,22 +163,22 @@ int takeOption(int argc, char** argv, int i, TraceOptions& options, bool& countG
         if (value == nullptr || !languageOfCode(value, &options.language)) return mistake("--lang takes ja or en");
         return 2;
     }
-    const bool out = std::strcmp(arg, "-o") == 0;
-    if (out || std::strcmp(arg, "--page") == 0) {
-        const char*& slot = out ? options.outPath : options.pagePath;
-        if (value == nullptr || slot != nullptr) return mistake(out ? "-o needs one OUT file" : "--page needs one PAGE file");
+    for (const FileOption& file : FILE_OPTIONS) {
+        if (std::strcmp(arg, file.option) != 0) continue;
+        const char*& slot = options.*file.field;
+        if (value == nullptr || slot != nullptr) return mistake(file.mistake);
         slot = value;
         return 2;
     }
     for (const ModeName& name : MODES) {
         if (std::strcmp(arg, name.option) != 0) continue;
-        if (options.mode != Mode::RUN) return mistake("give one of --tokens, --check, --html and --configs");
+        if (options.mode != Mode::RUN) return mistake("give one of --tokens, --check, --html, --configs and --test");
         options.mode = name.mode;
-        return 1;
+        return name.mode == Mode::TEST ? takeTests(value, options) : 1;
     }
     if (arg[0] == '-' && arg[1] == '-') return mistake("unknown option");
-    if (options.path != nullptr) return mistake("give one FILE");
-    options.path = arg;
+    if (options.path == nullptr) options.path = arg;
+    options.paths.push_back(arg);
     return 1;
 }
 
@@ -169,6 +195,11 @@ bool modeFits(const TraceOptions& options, bool countGiven) {
         return refused("--utf8 belongs to a run, --tokens or --configs");
     }
     if (mode != Mode::HTML && options.pagePath != nullptr) return refused("--page belongs to --html");
+    if (mode == Mode::TEST && (countGiven || options.run.utf8)) {
+        return refused("--max-displays and --utf8 belong to a run or --configs");
+    }
+    if (mode != Mode::TEST && options.csvPath != nullptr) return refused("--csv belongs to --test");
+    if (mode != Mode::TEST && options.paths.size() > 1) return refused("give one FILE");
     return true;
 }
 

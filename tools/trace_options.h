@@ -2,15 +2,20 @@
 // --help and --version.
 #pragma once
 
+#include <vector>
+
 #include "i18n/catalog.h"
 #include "tools/trace_run.h"
 
-enum class Mode { RUN, TOKENS, CHECK, HTML, CONFIGS };
+enum class Mode { RUN, TOKENS, CHECK, HTML, CONFIGS, TEST };
 
 struct TraceOptions {
     Mode mode = Mode::RUN;
     RunOptions run;
-    const char* path = nullptr;      // FILE
+    const char* path = nullptr;      // FILE, the first when --test takes several
+    std::vector<const char*> paths;  // every FILE
+    const char* testsPath = nullptr; // --test TESTS
+    const char* csvPath = nullptr;   // --csv OUT
     const char* outPath = nullptr;   // -o OUT
     const char* pagePath = nullptr;  // --page PAGE
     Language language = Language::ENGLISH;  // --lang, else the locale's (languageOfEnvironment)

@@ -1,5 +1,5 @@
 // Tests of the portable platform: reading the start of a file, telling two paths of one
-// file, and the wake-up that a paused step waits on.
+// file, the cores a process may use, and the wake-up that a paused step waits on.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,6 +61,8 @@ TEST(SameFileTest, TellsOneFileFromTwo) {
     EXPECT_FALSE(platform::sameFile(first.c_str(), second.c_str()));
     EXPECT_FALSE(platform::sameFile(first.c_str(), (dir.path() / "missing.txt").string().c_str()));
 }
+
+TEST(UsableCoresTest, CountsAtLeastOne) { EXPECT_GE(platform::usableCores(), 1u); }
 
 // A signal that comes before the wait is kept for it; a wait without one times out.
 // The long timeouts only matter when the wake-up is broken: the test then hangs until

@@ -5,17 +5,12 @@
 #   -DTOOL=exe -DEMULATOR=a|b -DSOURCE=dir -DCASE=name
 # Every run has a deadline of its own, so that a tool that waits on a FIFO fails the test
 # instead of stalling it.
-string(REPLACE "|" ";" emulator "${EMULATOR}")
+include(${CMAKE_CURRENT_LIST_DIR}/tool_script.cmake)
+make_scratch()
 set(machine "${SOURCE}/examples/skip_ones.txt")
 # A stand-in for the browser page, for --html.
 set(page "${SOURCE}/tests/trace/fixtures/page.html")
 file(READ "${machine}" machine_bytes)
-execute_process(COMMAND mktemp -d OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE
-                RESULT_VARIABLE made)
-if(NOT made EQUAL 0)
-  message(FATAL_ERROR "cannot make a scratch folder")
-endif()
-set(failures "")
 
 # tool(STATUS n STDERR regex ARGS args... [WRAP command...]): one run of the tool,
 # through WRAP (a shell that sets something up and execs the rest) when given. No word
@@ -189,7 +184,4 @@ else()
   message(FATAL_ERROR "unknown CASE ${CASE}")
 endif()
 
-file(REMOVE_RECURSE "${scratch}")
-if(failures)
-  message(FATAL_ERROR "${CASE}:\n${failures}")
-endif()
+finish_script("${CASE}")

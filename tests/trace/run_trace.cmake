@@ -5,10 +5,9 @@
 # Lists arrive joined with "|", since ";" would split the test's command line. With
 # TO_FILE the tool writes to that file through -o, and nothing may reach stdout. ENV
 # sets or unsets variables of the tool's environment, as cmake -E env takes them.
-string(REPLACE "|" ";" emulator "${EMULATOR}")
+include(${CMAKE_CURRENT_LIST_DIR}/tool_script.cmake)
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" env "${ENV}")
-set(failures "")
 if(TO_FILE)
   file(REMOVE "${TO_FILE}")
   list(PREPEND args -o "${TO_FILE}")
@@ -24,14 +23,9 @@ endif()
 # A C library that writes text-mode stdout would end lines with CR LF.
 string(REPLACE "\r\n" "\n" out "${out}")
 
-if(NOT "${status}" STREQUAL "${STATUS}")
-  string(APPEND failures "exit status ${status}, expected ${STATUS}\n")
-endif()
+expect_status("the tool" "${status}" "${STATUS}")
 if(OUTPUT)
-  file(READ "${OUTPUT}" expected)
-  if(NOT "${out}" STREQUAL "${expected}")
-    string(APPEND failures "output differs from ${OUTPUT}\n")
-  endif()
+  expect_file_bytes("the output" "${out}" "${OUTPUT}")
 endif()
 if(LAST)
   string(REGEX REPLACE "\n$" "" trimmed "${out}")

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -51,6 +53,97 @@ std::string randomMachine(std::mt19937& random) {
         text += symbols[random() % 3];
     }
     return text;
+}
+
+namespace {
+
+// Rules and a tape whose fields may be "/" or empty, which shifts every later rule, and
+// a marker of two or three slashes: rules then reach past the marker, a rule starts at
+// its first slash, and "/" becomes a state.
+std::string shiftedMachine(std::mt19937& random) {
+    // Few names, so that states and symbols often match wherever the stride falls.
+    const std::vector<std::vector<const char*>> fields = {{"q0", "q0", "q0", "/", "q1"},
+                                                          {"1", "1", "1", "/", "B", ""},
+                                                          {"R", "L", "1", "/", "q0", ""},
+                                                          {"q0", "q0", "/", "1", ""}};
+    const char* cellTexts[] = {"1", "1", "1", "B", "/", "q0", ""};
+    std::string text;
+    const int rules = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < rules; ++i) {
+        for (std::size_t field = 0; field < fields.size(); ++field) {
+            text += fields[field][random() % fields[field].size()];
+            text += field + 1 < fields.size() ? "," : "/";
+        }
+    }
+    text += random() % 3 == 0 ? "//" : "/";
+    const int cells = 1 + static_cast<int>(random() % 5);
+    const int stateAt = static_cast<int>(random() % 2);
+    for (int i = 0; i < cells; ++i) {
+        if (i != 0) text += ',';
+        if (i == stateAt) text += random() % 8 != 0 ? "q0," : "q1,";
+        text += cellTexts[random() % (sizeof cellTexts / sizeof cellTexts[0])];
+    }
+    return text;
+}
+
+// A state of 255 or 200 bytes wherever q1 stands (q10 then holds 256 or 201, cut).
+void lengthenStates(std::mt19937& random, std::string& text) {
+    const std::string name = "q" + std::string(random() % 2 == 0 ? 254 : 199, 'x');
+    for (std::size_t at = text.find("q1"); at != std::string::npos; at = text.find("q1", at + name.size())) {
+        text.replace(at, 2, name);
+    }
+}
+
+}  // namespace
+
+std::string oddMachine(std::mt19937& random) {
+    static const char bytes[] = {'/', ',', 'q', '0', '1', 'B', 'R', 'L', ' ', '\n', '\r', '\0', 0x1A,
+                                 static_cast<char>(0xFF), static_cast<char>(0x83)};
+    if (random() % 3 == 0) return shiftedMachine(random);
+    std::string text = randomMachine(random);
+    if (random() % 8 == 0) lengthenStates(random, text);
+    if (random() % 16 == 0) {
+        const std::string rules = text.substr(0, text.find("//") + 1);
+        while (text.size() < 1100) text.insert(0, rules);
+    }
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < changes && !text.empty(); ++i) {
+        const std::size_t at = random() % text.size();
+        const char byte = bytes[random() % sizeof bytes];
+        switch (random() % 4) {
+            case 0: text.erase(at, 1); break;
+            case 1: text.insert(at, 1, byte); break;
+            case 2: text[at] = byte; break;
+            default: text.insert(at, text.substr(at, 1 + random() % 9)); break;
+        }
+    }
+    return text;
+}
+
+std::vector<MachineFile> machineFiles() {
+    namespace fs = std::filesystem;
+    const char* rootText = std::getenv("TAPEWRIGHT_SOURCE_DIR");
+    const fs::path root(rootText != nullptr ? rootText : ".");
+    std::vector<MachineFile> files;
+    for (const char* folder : {"examples", "tests"}) {
+        for (auto it = fs::recursive_directory_iterator(root / folder); it != fs::recursive_directory_iterator();
+             ++it) {
+            const fs::path& path = it->path();
+            if (it->is_directory() && path.filename() == "node_modules") it.disable_recursion_pending();
+            const std::string extension = path.extension().string();
+            if (!it->is_regular_file() || path.filename() == "CMakeLists.txt" ||
+                (extension != ".txt" && extension != ".tm" && extension != ".bin")) {
+                continue;
+            }
+            std::ifstream in(path, std::ios::binary);
+            files.push_back(MachineFile{fs::relative(path, root).generic_string(),
+                                        std::string(std::istreambuf_iterator<char>(in),
+                                                    std::istreambuf_iterator<char>())});
+        }
+    }
+    std::sort(files.begin(), files.end(),
+              [](const MachineFile& a, const MachineFile& b) { return a.path < b.path; });
+    return files;
 }
 
 std::string programTextBytes(const ProgramText& programText) {

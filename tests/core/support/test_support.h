@@ -1,5 +1,5 @@
 // Helpers shared by the core tests and the browser session's: the example machines and
-// random ones, a fresh recorded run control, token list views, lists built from texts or
+// random ones (sound and gone wrong), every machine file, a fresh recorded run control, token list views, lists built from texts or
 // by hand, a run advanced to its end, the pages a paint would show, deadline waits, and
 // expected display sequences.
 #pragma once
@@ -36,6 +36,23 @@ std::string exampleText(const std::string& name);
 // (duplicates and unreachable ones included), a tape of random cells with the state
 // token among them.
 std::string randomMachine(std::mt19937& random);
+
+// Random machines gone wrong: a random machine with a few bytes deleted, inserted,
+// replaced or a stretch repeated (shifted strides, a missing or an extra marker, odd
+// tapes, line breaks, zero, 0x1A and 0xFF bytes, lead bytes), at times with a state name
+// of up to 255 bytes or rules past 999 bytes; or rules and a tape with empty and "/"
+// fields and a marker of two or three slashes (rules that reach past the marker, a rule
+// that starts at its first slash, "/" as a state).
+std::string oddMachine(std::mt19937& random);
+
+// Every machine the repository holds: the files in examples/ (any folder below it) and
+// the fixtures under tests/ that are machine files (.txt, .tm, .bin, CMakeLists.txt and
+// installed modules left out), each as its path from the repository and its bytes.
+struct MachineFile {
+    std::string path;
+    std::string bytes;
+};
+std::vector<MachineFile> machineFiles();
 
 // All 1000 bytes of a program text.
 std::string programTextBytes(const ProgramText& programText);
