@@ -241,7 +241,7 @@ void BM_SkipOnesRun(benchmark::State& state) {
         headless::loadText(control, "q0,1,R,q0//q0,1,1");
         uint64_t from = Peer::shownDisplays(control);
         control.startCommand();
-        w.waitFor([&] { return !control.interpreterThreadAlive(); }, 10s);
+        w.waitFor([&] { return !Peer::interpreterThreadAlive(control); }, 10s);
         displays += Peer::shownDisplays(control) - from;
     }
     control.quit();

@@ -180,7 +180,7 @@ int main() {
     uint64_t runFrom = shownDisplays();
     start = Clock::now();
     command(ID_BUTTON_START);
-    pumpUntil([] { return !runControl().interpreterThreadAlive(); }, 60);
+    pumpUntil([] { return !Peer::interpreterThreadAlive(runControl()); }, 60);
     double wall = secondsSince(start);
     uint64_t displays = shownDisplays() - runFrom;
     double ideal = displays * 0.100 + 0.100;

@@ -50,8 +50,6 @@ void RunControl::requestInterpreterExit() {
     pauseWake_.signal();
 }
 
-bool RunControl::interpreterThreadAlive() const { return platform::threadAlive(interpreterThread_); }
-
 void RunControl::waitForInterpreterThread() {
     if (interpreterThread_.impl != nullptr) platform::waitThread(interpreterThread_);
 }

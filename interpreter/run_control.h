@@ -78,10 +78,6 @@ public:
     // RUN_PAUSED) without waiting; safe from any thread.
     void requestInterpreterExit();
 
-    // Whether an interpreter thread is alive, and a wait for its end.
-    bool interpreterThreadAlive() const;
-    void waitForInterpreterThread();
-
     // Ends a live interpreter thread before the program quits; returns once it has ended.
     void quit();
 
@@ -111,6 +107,9 @@ private:
     private:
         double floorMs_ = 0;
     };
+
+    // A wait for the end of the interpreter thread, if one was started.
+    void waitForInterpreterThread();
 
     static int threadEntry(void* control);
     void startOrStep(int32_t mode);

@@ -77,9 +77,9 @@ TEST_P(BadInputs, RunsToItsDefinedHalt) {
     ASSERT_TRUE(headless::loadFile(control, path.c_str()));
     uint64_t before = Peer::shownDisplays(control);
     control.startCommand();
-    ASSERT_TRUE(window.waitFor([&] { return !control.interpreterThreadAlive(); }, 20s))
+    ASSERT_TRUE(window.waitFor([&] { return !Peer::interpreterThreadAlive(control); }, 20s))
         << "still running after " << Peer::shownDisplays(control) - before << " displays";
-    control.waitForInterpreterThread();
+    Peer::waitForInterpreterThread(control);
 
     const ::Run& run = control.run();
     EXPECT_EQ(run.phase, PHASE_HALT);

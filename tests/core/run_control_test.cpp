@@ -64,7 +64,7 @@ class RunControlTest : public ::testing::Test {
 protected:
     void TearDown() override {
         runBounded([this] { control.quit(); }, "quit");
-        EXPECT_FALSE(control.interpreterThreadAlive());
+        EXPECT_FALSE(Peer::interpreterThreadAlive(control));
     }
 
     // A load of the bytes a file holds, bounded in time.
@@ -83,7 +83,7 @@ protected:
             [&] { return recorder.displayCount() == n && Peer::runMode(control) == RUN_PAUSED; });
     }
     bool waitEnded() {
-        return recorder.waitFor([&] { return !control.interpreterThreadAlive(); });
+        return recorder.waitFor([&] { return !Peer::interpreterThreadAlive(control); });
     }
 
     // The run, once no interpreter thread is alive.
@@ -138,7 +138,7 @@ TEST_F(RunControlTest, TheLoadSequence) {
     EXPECT_EQ(Peer::exitRequest(control), 0);
     EXPECT_EQ(recorder.extraRepaints(), 1u) << "the load's synchronous repaint";
     EXPECT_EQ(recorder.displayCount(), 0u);
-    EXPECT_FALSE(control.interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(control));
     // A 17-byte text: its end marker, then the blanked image of the run before.
     EXPECT_EQ(coretest::narrowPageOf(recorder), std::string(kSkipOnes) + "\xff" + std::string(17, ' '));
     // Nothing of the previous machine is shown: line 2, the state and the value read as
@@ -184,7 +184,7 @@ TEST_F(RunControlTest, StepFirstBuildsShowsOneStepAndWaits) {
     EXPECT_EQ(coretest::narrowPageOf(recorder).substr(0, 5), " [q0]");
     settle();
     EXPECT_EQ(recorder.displayCount(), 1u);
-    EXPECT_TRUE(control.interpreterThreadAlive());
+    EXPECT_TRUE(Peer::interpreterThreadAlive(control));
 
     for (uint32_t n = 2; n <= 4; ++n) {
         control.stepCommand();
@@ -209,7 +209,7 @@ TEST_F(RunControlTest, SingleStepsThroughAWholeRun) {
         ASSERT_TRUE(waitPausedAt(n)) << n;
     }
     EXPECT_EQ(recorder.lastTexts().phase, PHASE_HALT);
-    EXPECT_TRUE(control.interpreterThreadAlive());
+    EXPECT_TRUE(Peer::interpreterThreadAlive(control));
     EXPECT_EQ(recorder.extraRepaints(), 0u);
     control.stepCommand();
     ASSERT_TRUE(waitEnded());
@@ -242,7 +242,7 @@ TEST_F(RunControlTest, StopPausesARunningThreadAndStartContinuesIt) {
     // Stop itself requests no repaint; the pause asks for one more when the stop came
     // while a step was being shown.
     EXPECT_LE(recorder.extraRepaints(), repaintsBefore + 1);
-    EXPECT_TRUE(control.interpreterThreadAlive());
+    EXPECT_TRUE(Peer::interpreterThreadAlive(control));
 
     uint32_t pausedAt = recorder.displayCount();
     control.startCommand();
@@ -284,7 +284,7 @@ TEST_F(RunControlTest, CommandsAfterAFinishedRun) {
         EXPECT_EQ(Peer::exitRequest(control), 0);
         EXPECT_EQ(run().tokenList.tokenCount, 32);
         settle();
-        EXPECT_FALSE(control.interpreterThreadAlive());
+        EXPECT_FALSE(Peer::interpreterThreadAlive(control));
         EXPECT_EQ(recorder.displayCount(), 0u);
         EXPECT_EQ(recorder.extraRepaints(), 0u) << "commands request no repaint";
     }
@@ -300,7 +300,7 @@ TEST_F(RunControlTest, StopFromEveryThreadState) {
         EXPECT_EQ(Peer::runMode(control), RUN_PAUSED) << state;
         EXPECT_EQ(Peer::exitRequest(control), 0) << state;
         EXPECT_EQ(run().tokenList.tokenCount, 0) << state;
-        EXPECT_FALSE(control.interpreterThreadAlive()) << state;
+        EXPECT_FALSE(Peer::interpreterThreadAlive(control)) << state;
     }
 }
 
@@ -337,7 +337,7 @@ TEST_F(RunControlTest, ALoadFromEachThreadStateWithNoThread) {
         EXPECT_EQ(Peer::runMode(control), RUN_PAUSED) << state;
         EXPECT_EQ(run().tokenList.tokenCount, 0) << state;
         EXPECT_EQ(Peer::exitRequest(control), 0) << state;
-        EXPECT_FALSE(control.interpreterThreadAlive()) << state;
+        EXPECT_FALSE(Peer::interpreterThreadAlive(control)) << state;
     }
 }
 
@@ -346,7 +346,7 @@ TEST_F(RunControlTest, ALoadWhilePausedEndsTheOldThread) {
     control.stepCommand();
     ASSERT_TRUE(waitPausedAt(1));
     load(std::string(kSkipOnes));
-    EXPECT_FALSE(control.interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(control));
     EXPECT_EQ(Peer::threadState(control), THREAD_NONE);
     EXPECT_EQ(run().tokenList.tokenCount, 0);
     EXPECT_EQ(Peer::exitRequest(control), 0);
@@ -364,7 +364,7 @@ TEST_F(RunControlTest, ALoadWhileRunningEndsTheOldThread) {
     control.startCommand();
     ASSERT_TRUE(waitDisplays(300));
     load(std::string(kSkipOnes));
-    EXPECT_FALSE(control.interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(control));
     EXPECT_EQ(Peer::threadState(control), THREAD_NONE);
     EXPECT_EQ(run().tokenList.tokenCount, 0);
     EXPECT_EQ(Peer::exitRequest(control), 0);
@@ -381,7 +381,7 @@ TEST_F(RunControlTest, ALoadDuringTheFixedPauseEndsTheOldThread) {
     // The first display of the initial state comes right before the fixed pause.
     ASSERT_TRUE(recorder.waitFor([&] { return recorder.lastTexts().phase == PHASE_INITIAL_STATE_FOUND; }));
     load(std::string(kSkipOnes));
-    EXPECT_FALSE(control.interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(control));
     recorder.clear();
     control.startCommand();
     expectFinishedSkipOnes();
@@ -403,10 +403,10 @@ TEST_F(RunControlTest, NoStaleExitRequestEndsTheNextRun) {
         control.stepCommand();
         ASSERT_TRUE(waitPausedAt(1));
         settle();
-        EXPECT_TRUE(control.interpreterThreadAlive());
+        EXPECT_TRUE(Peer::interpreterThreadAlive(control));
         control.stopCommand();  // the first stop of the run pauses it and nothing more
         settle();
-        EXPECT_TRUE(control.interpreterThreadAlive());
+        EXPECT_TRUE(Peer::interpreterThreadAlive(control));
         control.startCommand();
         expectFinishedSkipOnes();
     }
@@ -455,14 +455,14 @@ TEST_F(RunControlTest, QuittingEndsALiveThread) {
     control.stepCommand();
     ASSERT_TRUE(waitPausedAt(1));
     runBounded([this] { control.quit(); }, "quit while paused");
-    EXPECT_FALSE(control.interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(control));
 
     load(std::string(kForever));
     keepOnlyCounts();
     control.startCommand();
     ASSERT_TRUE(waitDisplays(100));
     runBounded([this] { control.quit(); }, "quit while running");
-    EXPECT_FALSE(control.interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(control));
 
     runBounded([this] { control.quit(); }, "quit with no thread");
 }
@@ -476,7 +476,7 @@ TEST_F(RunControlTest, ASingleStepShowsThenWaitsUntilReleased) {
     EXPECT_EQ(Peer::runMode(control), RUN_PAUSED);
     settle();
     EXPECT_EQ(recorder.displayCount(), 1u);
-    EXPECT_TRUE(control.interpreterThreadAlive());
+    EXPECT_TRUE(Peer::interpreterThreadAlive(control));
     control.startCommand();
     ASSERT_TRUE(waitEnded());
     EXPECT_EQ(recorder.displayCount(), 85u);
@@ -499,7 +499,7 @@ TEST_F(RunControlTest, APauseReleasedByStepShowsOneMoreDisplay) {
     settle();
     EXPECT_EQ(recorder.displayCount(), pausedAt + 1);
     EXPECT_EQ(Peer::runMode(control), RUN_PAUSED);
-    EXPECT_TRUE(control.interpreterThreadAlive());
+    EXPECT_TRUE(Peer::interpreterThreadAlive(control));
 }
 
 // A waiting pause takes an exit request raised later, and the run ends there.
@@ -656,7 +656,7 @@ TEST(RunControlLoopTest, APauseWhileAPaintIsPendingHandsOverThePausedDisplay) {
     p.control.startCommand();
     ASSERT_TRUE(coretest::waitUntil([&] { return Peer::shownDisplays(p.control) >= 3; }));
     p.control.requestInterpreterExit();
-    ASSERT_TRUE(coretest::waitUntil([&] { return !p.control.interpreterThreadAlive(); }));
+    ASSERT_TRUE(coretest::waitUntil([&] { return !Peer::interpreterThreadAlive(p.control); }));
     EXPECT_EQ(p.painter.requests.load(), 2);
     EXPECT_EQ(p.painter.askedAt.load(), p.control.run().lastDisplay().display);
     char wide[WIDE_PAGE_SIZE];

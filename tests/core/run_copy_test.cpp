@@ -224,7 +224,7 @@ TEST(RunCopyTest, TwoRunsSideBySideDoNotDisturbEachOther) {
     for (auto& session : sessions) session.control.startCommand();
     for (int i = 0; i < 2; ++i) {
         headless::RecordedRun& session = sessions[i];
-        ASSERT_TRUE(session.recorder.waitFor([&] { return !session.control.interpreterThreadAlive(); },
+        ASSERT_TRUE(session.recorder.waitFor([&] { return !Peer::interpreterThreadAlive(session.control); },
                                              std::chrono::seconds(30)));
         const std::vector<Seen> alone = runThrough(texts[i], 100000);
         const std::vector<headless::ShownDisplay> shown = session.recorder.displays();

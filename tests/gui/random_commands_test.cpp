@@ -49,7 +49,7 @@ protected:
     static void TearDownTestSuite() { gui::endWindow(); }
 };
 
-bool threadAlive() { return runControl().interpreterThreadAlive(); }
+bool threadAlive() { return Peer::interpreterThreadAlive(runControl()); }
 
 }  // namespace
 

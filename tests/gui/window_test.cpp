@@ -203,7 +203,7 @@ struct PausedMachine {
 
     void expectKept() const {
         pumpFor(200);
-        EXPECT_TRUE(runControl().interpreterThreadAlive());
+        EXPECT_TRUE(Peer::interpreterThreadAlive(runControl()));
         EXPECT_TRUE(pausedOnScreen());
         EXPECT_EQ(shownDisplays(), steps);
         EXPECT_EQ(narrowLine(), line);
@@ -228,7 +228,7 @@ TEST_F(MainWindow, StartsWithNothingLoaded) {
     ASSERT_NE(w, nullptr);
     // The window's run is a fresh one: nothing loaded, shown or running.
     EXPECT_EQ(shownDisplays(), 0u);
-    EXPECT_FALSE(runControl().interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(runControl()));
     EXPECT_EQ(Peer::threadState(runControl()), THREAD_NONE);
     EXPECT_EQ(Peer::runMode(runControl()), RUN_STEP);
     EXPECT_EQ(runControl().run().phase, PHASE_NO_INPUT);
@@ -396,7 +396,7 @@ TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
         EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
         EXPECT_EQ(Peer::runMode(runControl()), RUN_PAUSED);
         EXPECT_EQ(Peer::threadState(runControl()), THREAD_NONE);
-        ASSERT_FALSE(runControl().interpreterThreadAlive());
+        ASSERT_FALSE(Peer::interpreterThreadAlive(runControl()));
         EXPECT_EQ(runControl().run().phase, PHASE_TAPE_LOADED);
         // The drop has been released.
         EXPECT_EQ(GlobalSize(drop), 0u);
@@ -743,7 +743,7 @@ TEST_F(MainWindow, StepStartAndStopDriveTheRun) {
     EXPECT_EQ(shownDisplays(), before + 1);
     // The run is the live thread's to read: its phase is taken from the paint.
     EXPECT_EQ(paintedTexts().phase, PHASE_HEAD_TO_END);
-    EXPECT_TRUE(runControl().interpreterThreadAlive());
+    EXPECT_TRUE(Peer::interpreterThreadAlive(runControl()));
 
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil(runningOnScreen));
@@ -791,9 +791,9 @@ TEST_F(MainWindow, RunsToTheHalt) {
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil([] {
         return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
-               !runControl().interpreterThreadAlive();
+               !Peer::interpreterThreadAlive(runControl());
     })) << "painted phase " << paintedTexts().phase << " mode " << Peer::runMode(runControl())
-        << " thread " << runControl().interpreterThreadAlive() << " steps " << shownDisplays()
+        << " thread " << Peer::interpreterThreadAlive(runControl()) << " steps " << shownDisplays()
         << " line " << wideLine() << " halt shown "
         << statusShows(STATUS_PART_NARRATION, HALT).message() << " buttons off "
         << buttonsAre(false, false, false) << " invalid " << GetUpdateRect(theWindow(), nullptr, FALSE);
@@ -820,12 +820,12 @@ TEST_F(MainWindow, HaltInSingleStepWaitsForTheNextStep) {
     }
     ASSERT_TRUE(pumpUntil([] { return statusShows(STATUS_PART_NARRATION, HALT) && pausedOnScreen(); }));
     pumpFor(200);
-    EXPECT_TRUE(runControl().interpreterThreadAlive());
+    EXPECT_TRUE(Peer::interpreterThreadAlive(runControl()));
     EXPECT_TRUE(pausedOnScreen());
 
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
     ASSERT_TRUE(pumpUntil([] {
-        return buttonsAre(false, false, false) && !runControl().interpreterThreadAlive();
+        return buttonsAre(false, false, false) && !Peer::interpreterThreadAlive(runControl());
     }));
     EXPECT_TRUE(statusShows(STATUS_PART_NARRATION, HALT));
     setSpeed(IDM_SPEED_NORMAL);
@@ -839,7 +839,7 @@ TEST_F(MainWindow, LoadDuringARunEndsTheOldRun) {
     std::string next = fixture("long", LONG_MACHINE);
     gui::postDrop({next});
     ASSERT_TRUE(pumpUntil([&] { return chosenPath() == next && loadedOnScreen(); }));
-    EXPECT_FALSE(runControl().interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(runControl()));
     EXPECT_EQ(Peer::threadState(runControl()), THREAD_NONE);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
     uint64_t after = shownDisplays();
@@ -1207,7 +1207,7 @@ TEST_F(MainWindow, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil([] {
         return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
-               !runControl().interpreterThreadAlive();
+               !Peer::interpreterThreadAlive(runControl());
     }));
     pumpFor(200);
     for (int id : {ID_BUTTON_START, ID_BUTTON_STOP, ID_BUTTON_STEP}) {
@@ -1232,7 +1232,7 @@ TEST_F(MainWindow, ExitDuringARunEndsTheLoop) {
     // The exit command leaves the window in place; the thread still runs until quit.
     EXPECT_TRUE(IsWindow(theWindow()));
     runControl().quit();
-    EXPECT_FALSE(runControl().interpreterThreadAlive());
+    EXPECT_FALSE(Peer::interpreterThreadAlive(runControl()));
     setSpeed(IDM_SPEED_NORMAL);
 }
 

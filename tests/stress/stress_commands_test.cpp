@@ -27,12 +27,12 @@ TEST_F(StressLoads, RandomCommandsAroundLoads) {
         int op = static_cast<int>(random() % 100);
         if (op < 20) {
             watchdog.progress("start");
-            bool paused = control.interpreterThreadAlive() && Peer::runMode(control) == RUN_PAUSED &&
+            bool paused = Peer::interpreterThreadAlive(control) && Peer::runMode(control) == RUN_PAUSED &&
                           Peer::threadState(control) == THREAD_BUILT;
             uint64_t before = Peer::shownDisplays(control);
             control.startCommand();
             if (paused) {
-                ASSERT_TRUE(window.waitFor([&] { return Peer::shownDisplays(control) != before || !control.interpreterThreadAlive(); },
+                ASSERT_TRUE(window.waitFor([&] { return Peer::shownDisplays(control) != before || !Peer::interpreterThreadAlive(control); },
                                            10s))
                     << "a paused run ignored start";
             }
@@ -51,19 +51,19 @@ TEST_F(StressLoads, RandomCommandsAroundLoads) {
             watchdog.progress("wait for displays");
             uint64_t target = Peer::shownDisplays(control) + 1 + random() % 20;
             window.waitFor([&] { return Peer::shownDisplays(control) >= target ||
-                                        Peer::runMode(control) != RUN_CONTINUOUS || !control.interpreterThreadAlive(); },
+                                        Peer::runMode(control) != RUN_CONTINUOUS || !Peer::interpreterThreadAlive(control); },
                            2s);
         } else if (op < 73) {
             watchdog.progress("wait for the end of a run");
             if (file == 2 && Peer::runMode(control) == RUN_CONTINUOUS && Peer::stepDelayMs(control) == 0) {
-                ASSERT_TRUE(window.waitFor([&] { return !control.interpreterThreadAlive(); }, 20s));
+                ASSERT_TRUE(window.waitFor([&] { return !Peer::interpreterThreadAlive(control); }, 20s));
                 ASSERT_EQ(Peer::runMode(control), RUN_STEP);
                 ASSERT_EQ(control.run().phase, PHASE_HALT);
             }
         } else {
             watchdog.progress("load");
             int situation = 0;
-            if (control.interpreterThreadAlive()) {
+            if (Peer::interpreterThreadAlive(control)) {
                 int32_t mode = Peer::runMode(control);
                 situation = mode == RUN_CONTINUOUS ? 1 : mode == RUN_PAUSED ? 2 : 3;
             }

@@ -48,7 +48,7 @@ TEST_F(StressLoads, LoadsKeepMemoryFlat) {
             watchdog.progress("load after a halt");
             ASSERT_TRUE(headless::loadFile(control, machines.paths[2].c_str()));
             control.startCommand();
-            ASSERT_TRUE(window.waitFor([&] { return !control.interpreterThreadAlive(); }, 20s));
+            ASSERT_TRUE(window.waitFor([&] { return !Peer::interpreterThreadAlive(control); }, 20s));
             ASSERT_EQ(control.run().phase, PHASE_HALT);
         } else {
             watchdog.progress("load, no thread");

@@ -98,7 +98,7 @@ private:
             } else if (Clock::now() - last > limit_) {
                 std::fprintf(stderr, "no progress for %lld s after: %s (runMode %d, threadState %d, alive %d)\n",
                              static_cast<long long>(limit_.count()), what_.load(), Peer::runMode(control_),
-                             Peer::threadState(control_), control_.interpreterThreadAlive() ? 1 : 0);
+                             Peer::threadState(control_), Peer::interpreterThreadAlive(control_) ? 1 : 0);
                 std::abort();
             }
         }
@@ -156,7 +156,7 @@ inline void timedLoad(WindowedRun& session, const std::string& path, int32_t max
     stats.totalMs += ms;
     stats.worstMs = std::max(stats.worstMs, ms);
     ASSERT_LE(ms, loadBoundMs(maxDelayMs)) << "load of " << path;
-    ASSERT_FALSE(control.interpreterThreadAlive());
+    ASSERT_FALSE(Peer::interpreterThreadAlive(control));
     ASSERT_EQ(Peer::threadState(control), THREAD_NONE);
     ASSERT_EQ(Peer::runMode(control), RUN_PAUSED);
     ASSERT_EQ(Peer::exitRequest(control), 0);

@@ -1,5 +1,6 @@
 // The tests' and benchmarks' look into a run control: its shared words, read and set as
-// its two threads see them, and the count of the displays it has shown.
+// its two threads see them, its interpreter thread, and the count of the displays it
+// has shown.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,12 @@ public:
     // The delay before each display, also one that no speed has.
     static int32_t stepDelayMs(const RunControl& control) { return control.player_.delayMs(); }
     static void setStepDelayMs(RunControl& control, int32_t ms) { control.player_.delayMs_.store(ms); }
+
+    // Whether an interpreter thread is alive, and a wait for its end.
+    static bool interpreterThreadAlive(const RunControl& control) {
+        return platform::threadAlive(control.interpreterThread_);
+    }
+    static void waitForInterpreterThread(RunControl& control) { control.waitForInterpreterThread(); }
 
     // The displays shown since the control was made, across loads; safe from any thread.
     static uint64_t shownDisplays(const RunControl& control) {
