@@ -83,9 +83,7 @@ EMSCRIPTEN_KEEPALIVE void tw_stop(Page* page) { page->session.stop(); }
 EMSCRIPTEN_KEEPALIVE void tw_step(Page* page) { page->session.step(); }
 EMSCRIPTEN_KEEPALIVE void tw_back(Page* page) { page->session.back(); }
 EMSCRIPTEN_KEEPALIVE void tw_end(Page* page) { page->session.end(); }
-EMSCRIPTEN_KEEPALIVE void tw_seek(Page* page, double display) {
-    page->session.seek(static_cast<uint64_t>(display));
-}
+EMSCRIPTEN_KEEPALIVE void tw_seek(Page* page, double display) { page->session.seek(displayNumber(display)); }
 EMSCRIPTEN_KEEPALIVE void tw_next_machine_step(Page* page) { page->session.nextMachineStep(); }
 EMSCRIPTEN_KEEPALIVE void tw_previous_machine_step(Page* page) { page->session.previousMachineStep(); }
 
