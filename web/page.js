@@ -19,7 +19,8 @@ const state = {
   loadedBytes: new Uint8Array(0),
   view: null,
   editor: { value: '', rejected: [], typed: true, findings: [], findingsText: '', findingsRejected: [] },
-  note: { text: null, changes: -1 },  // the core's note, or the link's until the core's changes
+  // The core's note (core), or the link's until the core's changes; when it was written.
+  note: { text: null, changes: -1, core: false, at: 0 },
   title: '',
   version: '',
   timer: 0,
@@ -213,7 +214,14 @@ function renderControls(view) {
   setEnabled('export', view.loaded);
 }
 function renderNote(view) {
-  if (view.noteChanges !== state.note.changes) state.note = { text: view.note, changes: view.noteChanges };
+  const now = performance.now();
+  if (view.noteChanges !== state.note.changes) {
+    state.note = { text: view.note, changes: view.noteChanges, core: true, at: now };
+  } else if (state.note.core && view.note !== state.note.text && now - state.note.at >= ANNOUNCE_EVERY_MS) {
+    // A note that counts on (a run to a display) is written anew once a second, as the
+    // live narration is; the counter shows every frame's display.
+    state.note = { ...state.note, text: view.note, at: now };
+  }
   const note = $('note');
   if (state.note.text === null) {
     note.hidden = true;
@@ -383,7 +391,7 @@ function currentLink() {
   return location.href.split('#')[0] + hash;
 }
 function showLinkNote(message) {
-  state.note.text = message;
+  state.note = { ...state.note, text: message, core: false };
   render(state.view);
 }
 function copyLink() {
@@ -461,6 +469,8 @@ function wireRun() {
   }
   $('english').addEventListener('change', () => render(state.view));
   document.addEventListener('keydown', (event) => {
+    // Escape stops a run that goes on, wherever the focus is.
+    if (event.key === 'Escape' && state.view.running) { event.preventDefault(); send('stop'); return; }
     const target = event.target;
     if (target.closest('textarea, input[type=range], input[type=file], select')) return;
     if (event.ctrlKey || event.altKey || event.metaKey) return;
