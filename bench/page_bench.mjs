@@ -1,9 +1,13 @@
 // Figures of the browser page (build-web/tapewright.html) in headless Chromium; not a test.
 //   node bench/page_bench.mjs [--page build-web/tapewright.html] [--seconds 5] [--presses 20]
-//        [--opens 5] [--displays 100000000]
+//        [--opens 5] [--displays 100000000] [--sizes 1000000,100000000,1000000000]
+//        [--seeks 20] [--backs 20] [--only seeks] [--machine FILE]
 // (also run by scripts/bench.sh --page). Prints displays per second at UltraHigh, the
 // time from ArrowLeft to the new display drawn at display 1,000,000, the time to open
-// the page until its first display, the page's size, and the memory after a long run.
+// the page until its first display, the page's size, the memory after a long run, and
+// for runs of each of the sizes the times of seeks spread over the run (by the timeline
+// and by a link), of step back, and the memory. --only seeks prints the seeks alone;
+// --machine runs a machine of its own (one that never halts) in place of the two-cell one.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -22,6 +26,11 @@ const { values: options } = parseArgs({
     presses: { type: 'string', default: '20' },
     opens: { type: 'string', default: '5' },
     displays: { type: 'string', default: '100000000' },
+    sizes: { type: 'string', default: '1000000,100000000,1000000000' },
+    seeks: { type: 'string', default: '20' },
+    backs: { type: 'string', default: '20' },
+    only: { type: 'string' },
+    machine: { type: 'string' },
   },
 });
 const pageFile = path.resolve(options.page);
@@ -30,8 +39,9 @@ const chromium = process.env.TAPEWRIGHT_CHROMIUM || '/usr/bin/chromium';
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tapewright-page-bench-'));
 
 // A machine that never halts: it walks right and back over one cell for ever.
-const MACHINE = 'q0,1,R,q1/q1,B,L,q0//q0,1';
-const url = pathToFileURL(pageFile).href + '#m=' + Buffer.from(MACHINE, 'latin1').toString('base64url');
+const MACHINE = options.machine ? fs.readFileSync(options.machine) : Buffer.from('q0,1,R,q1/q1,B,L,q0//q0,1', 'latin1');
+const machineHash = '#m=' + MACHINE.toString('base64url');
+const url = pathToFileURL(pageFile).href + machineHash;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mb = (bytes) => (bytes / (1 << 20)).toFixed(1) + ' MB';
 
@@ -50,11 +60,11 @@ function noteReady() {
     }
   }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-ready'] });
 }
-async function open() {
+async function open(at = url) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
   await page.evaluateOnNewDocument(noteReady);
-  await page.goto(url);
+  await page.goto(at);
   await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 60000 });
   return page;
 }
@@ -70,7 +80,103 @@ async function runOnWithEnd(page, displays) {
   }
 }
 
+// In the page: seeks to the targets by the timeline, ArrowLeft presses at two displays,
+// then seeks to the targets by a link (last, as a link that loads the machine anew keeps
+// only the displays it runs); each timed from its event to the frame after the display
+// it went to (ms), and to that display shown (work, without the wait for the frame).
+async function timeSeeks({ targets, hash, backsAt, presses }) {
+  const counter = () => Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]);
+  const afterFrame = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(0);
+  }));
+  // Waits for display k without the clamp of nested timers.
+  const shown = async (k) => {
+    while (counter() !== k) {
+      await new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = resolve;
+        channel.port2.postMessage(0);
+      });
+    }
+  };
+  const timeline = document.getElementById('timeline');
+  const jump = (k) => {
+    timeline.value = String(k);
+    timeline.dispatchEvent(new Event('input'));
+  };
+  const timed = async (go, k) => {
+    await afterFrame();
+    const began = performance.now();
+    go();
+    await shown(k);
+    const work = performance.now() - began;
+    return { ms: (await afterFrame()) - began, work };
+  };
+  const seeks = [];
+  for (const k of targets) seeks.push({ how: 'timeline', from: counter(), to: k, ...(await timed(() => jump(k), k)) });
+  const backs = [];
+  for (const at of backsAt) {
+    jump(at);
+    for (let i = 1; i <= presses; i++) {
+      const key = new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true, cancelable: true });
+      backs.push(await timed(() => document.body.dispatchEvent(key), at - i));
+    }
+  }
+  for (const k of targets) {
+    seeks.push({ how: 'link', from: counter(), to: k, ...(await timed(() => { location.hash = hash + '&d=' + k; }, k)) });
+  }
+  return { seeks, backs, wasm: Module.HEAPU8.buffer.byteLength };
+}
+
+// A page run to display n by a link, then seeks spread over the run in a seeded order
+// (each a display in its own twentieth of the run, so forwards and backwards, near and
+// far), and step back at the end of the run and in its middle.
+async function seekFigures(n) {
+  const began = Date.now();
+  const page = await open(url + '&d=' + n);
+  await page.waitForFunction((n) => Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]) === n,
+    { timeout: 3600000, polling: 200 }, n);
+  const ran = (Date.now() - began) / 1000;
+  const count = Number(options.seeks);
+  let seed = n % 2147483647;
+  const random = () => (seed = (seed * 48271) % 2147483647) / 2147483647;
+  const targets = Array.from({ length: count }, (_, i) => Math.floor(((i + random()) / count) * n));
+  for (let i = targets.length - 1; i > 0; i--) {
+    const j = Math.floor(random() * (i + 1));
+    [targets[i], targets[j]] = [targets[j], targets[i]];
+  }
+  const got = await page.evaluate(timeSeeks, { targets, hash: machineHash, backsAt: [n, Math.floor(n * 0.37)],
+    presses: Number(options.backs) });
+  await page.close();
+  const summary = (list) => {
+    const ms = list.map((seek) => seek.ms);
+    const work = list.map((seek) => seek.work);
+    return `median ${median(ms).toFixed(1)} ms, worst ${Math.max(...ms).toFixed(1)} ms ` +
+      `(to the display shown: median ${median(work).toFixed(1)} ms, worst ${Math.max(...work).toFixed(1)} ms)`;
+  };
+  const worst = got.seeks.reduce((a, b) => (b.ms > a.ms ? b : a));
+  console.log(`run of ${n.toLocaleString('en')} displays (reached by a link in ${ran.toFixed(1)} s), ` +
+    `${count} targets each by the timeline and by a link, event to the frame after:\n` +
+    `  seeks ${summary(got.seeks)}; the worst by the ${worst.how} ` +
+    `from ${worst.from.toLocaleString('en')} to ${worst.to.toLocaleString('en')}\n` +
+    `  by the timeline ${summary(got.seeks.filter((s) => s.how === 'timeline'))}\n` +
+    `  by a link ${summary(got.seeks.filter((s) => s.how === 'link'))}\n` +
+    `  step back ${summary(got.backs)} (${got.backs.length} presses)\n` +
+    `  wasm memory ${mb(got.wasm)}`);
+}
+
 try {
+  if (options.only !== 'seeks') await pageFigures();
+  for (const n of options.sizes.split(',').filter(Boolean).map(Number)) await seekFigures(n);
+} finally {
+  await browser.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+}
+
+// The page's size, its opening, UltraHigh, ArrowLeft at 1,000,000 and the memory after a long run.
+async function pageFigures() {
   // The time to open the page until the first display is shown, and the page's size.
   const opens = [];
   for (let i = 0; i < Number(options.opens); i++) {
@@ -144,7 +250,4 @@ try {
   console.log(`after ${(await displayOf(page)).toLocaleString('en')} displays (${(ran / 1000).toFixed(1)} s of End): ` +
     `wasm memory ${mb(memory.wasm)}, JS heap ${mb(metric('JSHeapUsedSize'))} used of ${mb(metric('JSHeapTotalSize'))} ` +
     `(performance.memory: ${mb(memory.used)} of ${mb(memory.total)})`);
-} finally {
-  await browser.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
 }

@@ -19,8 +19,8 @@ const state = {
   loadedBytes: new Uint8Array(0),
   view: null,
   editor: { value: '', rejected: [], typed: true, findings: [], findingsText: '', findingsRejected: [] },
-  // The core's note (core), or the link's until the core's changes; when it was written.
-  note: { text: null, changes: -1, core: false, at: 0 },
+  note: { text: null, changes: -1, core: false },  // the core's note, or the link's until the core's changes
+  spoken: { which: null, at: 0 },  // the note read out last, and when
   title: '',
   version: '',
   timer: 0,
@@ -214,14 +214,8 @@ function renderControls(view) {
   setEnabled('export', view.loaded);
 }
 function renderNote(view) {
-  const now = performance.now();
-  if (view.noteChanges !== state.note.changes) {
-    state.note = { text: view.note, changes: view.noteChanges, core: true, at: now };
-  } else if (state.note.core && view.note !== state.note.text && now - state.note.at >= ANNOUNCE_EVERY_MS) {
-    // A note that counts on (a run to a display) is written anew once a second, as the
-    // live narration is; the counter shows every frame's display.
-    state.note = { ...state.note, text: view.note, at: now };
-  }
+  if (view.noteChanges !== state.note.changes) state.note = { text: view.note, changes: view.noteChanges, core: true };
+  else if (state.note.core) state.note.text = view.note;  // a note that counts on, a run to a display's
   const note = $('note');
   if (state.note.text === null) {
     note.hidden = true;
@@ -229,6 +223,17 @@ function renderNote(view) {
     note.textContent = state.note.text;
     note.hidden = false;
   }
+  speakNote();
+}
+// A new note is read out at once; one that counts on, once a second, as the narration is.
+function speakNote() {
+  const text = state.note.text ?? '';
+  const which = state.note.core ? state.note.changes : text;
+  const live = $('note-live');
+  const now = performance.now();
+  if (text === live.textContent || (which === state.spoken.which && now - state.spoken.at < ANNOUNCE_EVERY_MS)) return;
+  live.textContent = text;
+  state.spoken = { which, at: now };
 }
 
 // The editor's text when it was not typed, its byte counter, the marks and the note of

@@ -293,10 +293,11 @@ void WebSession::previousMachineStep() {
 
 // {"loaded","display","known","finished","counter","msteps","place" (for a screen
 //  reader),"line1","line2","narration","status","narrationEn","statusEn","speed" (the
-//  status bar's text),"speedName","running","ended","buttons":{"start","stop","step",
-//  "back","prevMstep","nextMstep"},"trying" (the rule being compared, or 0),"applied"
-//  (the rule applied last, or 0),"breakpoints":{"rules","states"},"note" (or null),
-//  "noteChanges","wake" (ms until a frame is wanted, -1 for none),
+//  status bar's text),"speedName","running" (continuously, or End or a run to a
+//  display),"ended","buttons":{"start","stop","step","back","prevMstep","nextMstep"},
+//  "trying" (the rule being compared, or 0),"applied" (the rule applied last, or 0),
+//  "breakpoints":{"rules","states"},"note" (or null),"noteChanges","wake" (ms until a
+//  frame is wanted, -1 for none),
 //  "tape":{"cells":[{"pos","text"}],"head","state","statePos","stateBreak"},
 //  "rules" (the first view after a load)}
 std::string WebSession::viewJson() {

@@ -2,9 +2,9 @@
 // animation frames with no thread, the player that says what the run does between them,
 // and a timeline of the displays run so far. Copies of the run kept at spaced displays
 // let the page reach any display run so far at once (restore the nearest copy at or
-// before it, run forward) and find the starts of machine steps. Everything the page shows comes from here as
-// one view in JSON, its texts in UTF-8: the window's lines and status texts, the
-// counters, the buttons, the tape, the rules, the notes.
+// before it, run forward) and find the starts of machine steps. Everything the page
+// shows comes from here as one view in JSON, its texts in UTF-8: the window's lines and
+// status texts, the counters, the buttons, the tape, the rules, the notes.
 #pragma once
 
 #include <cstddef>
