@@ -268,7 +268,9 @@ TEST(WebSessionTest, SeeksAmongManyDisplaysLandWhereARunAloneStands) {
                 EXPECT_LT(session.displaysMade() - made, session.copySpacing()) << "from " << from << " to " << k;
             }
             EXPECT_EQ(session.known(), far);
-            if (copyBytes == 1) EXPECT_GE(session.copySpacing(), far / 64);
+            if (copyBytes == 1) {
+                EXPECT_GE(session.copySpacing(), far / 64) << "thinned out to at most 64 copies";
+            }
         }
     }
 }
