@@ -72,7 +72,7 @@ void BM_GradeOneMachine(benchmark::State& state) {
     const std::string text = machine(1);
     const std::vector<unsigned char> raw(text.begin(), text.end());
     for (auto _ : state) {
-        const TestFile parsed = parseTestFile(bytes);
+        const TestFile parsed = parseTestFile(bytes, Language::ENGLISH);
         std::string rules;
         machineRules(raw, rules);
         for (const MachineTest& test : parsed.tests) benchmark::DoNotOptimize(runTest(rules, test).passed);

@@ -17,9 +17,10 @@
 
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
+#include "shell/main_window.h"
 #include "shell/resource_ids.h"
-#include "shell/shell.h"
 #include "tests/core/support/run_control_peer.h"
+#include "tests/gui/window_peer.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ LRESULT CALLBACK countingProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     LRESULT result = CallWindowProcW(shellProc, w, message, wParam, lParam);
     if (message == WM_PAINT) {
         ++paintMessages;
-        if (paintedTexts().display != lastDrawnDisplay) {
-            lastDrawnDisplay = paintedTexts().display;
+        if (MainWindowTestPeer(w).presented().display != lastDrawnDisplay) {
+            lastDrawnDisplay = MainWindowTestPeer(w).presented().display;
             ++framesDrawn;
         }
     }
@@ -79,8 +80,12 @@ std::wstring writeMachine(const wchar_t* name, const std::string& text) {
     return path;
 }
 
+MainWindowTestPeer peer() { return MainWindowTestPeer(window); }
+
+RunControl& runControl() { return peer().run(); }
+
 void load(const std::wstring& path) {
-    loadFileAt(window, path.c_str());
+    peer().load(path.c_str());
     pumpUntil([] { return false; }, 0.05);
 }
 
@@ -101,7 +106,7 @@ void pausedRun(const std::wstring& path) {
     command(IDM_SPEED_ULTRAHIGH);
     load(path);
     command(ID_BUTTON_START);
-    pumpUntil([] { return paintedTexts().phase == PHASE_HEAD_TO_START; }, 10);
+    pumpUntil([] { return peer().presented().phase == PHASE_HEAD_TO_START; }, 10);
     command(ID_BUTTON_STOP);
     pumpUntil([] { return false; }, 0.02);
 }
@@ -145,10 +150,12 @@ void pausedReactions(const std::wstring& path) {
 
 int main() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (!registerMainClass(instance) || (window = createMainWindow(instance)) == nullptr) {
+    MainWindow* made = MainWindow::registerClass(instance) ? MainWindow::create(instance) : nullptr;
+    if (made == nullptr) {
         std::printf("no window\n");
         return 1;
     }
+    window = made->handle();
     shellProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingProc)));
     pumpUntil([] { return false; }, 0.5);

@@ -85,7 +85,8 @@ sort -n "$work/latencies" | awk '
     }'
 # CPU ticks of a process: user and system time.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-program=$(pgrep -n -f 'tapewright\.exe')
+# The program this script started, not another tapewright.exe on the machine.
+program=$app_pid
 server=
 for pid in $(pgrep wineserver); do
     if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then server=$pid; fi

@@ -1,13 +1,15 @@
 // Figures of the browser page (build-web/tapewright.html) in headless Chromium; not a test.
 //   node bench/page_bench.mjs [--page build-web/tapewright.html] [--seconds 5] [--presses 20]
 //        [--opens 5] [--displays 100000000] [--sizes 1000000,100000000,1000000000]
-//        [--seeks 20] [--backs 20] [--only seeks] [--machine FILE]
+//        [--seeks 20] [--backs 20] [--machine FILE] [--only displays|tests|seeks]
 // (also run by scripts/bench.sh --page). Prints displays per second at UltraHigh, the
 // time from ArrowLeft to the new display drawn at display 1,000,000, the time to open
-// the page until its first display, the page's size, the memory after a long run, and
-// for runs of each of the sizes the times of seeks spread over the run (by the timeline
-// and by a link), of step back, and the memory. --only seeks prints the seeks alone;
-// --machine runs a machine of its own (one that never halts) in place of the two-cell one.
+// the page until its first display, the page's size, and the memory after a long run;
+// of the Tests panel, rule applications a second of tests that run to their limit,
+// and typing into the editor while 20 tests of limit 10,000 run after each pause; and
+// for runs of each of the sizes, the times of seeks spread over the run (by the timeline
+// and by a link), of step back, and the memory (--machine: a machine of one's own, one
+// that never halts, in place of the two-cell one). --only prints one part alone.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -29,8 +31,8 @@ const { values: options } = parseArgs({
     sizes: { type: 'string', default: '1000000,100000000,1000000000' },
     seeks: { type: 'string', default: '20' },
     backs: { type: 'string', default: '20' },
-    only: { type: 'string' },
     machine: { type: 'string' },
+    only: { type: 'string' },
   },
 });
 const pageFile = path.resolve(options.page);
@@ -39,9 +41,8 @@ const chromium = process.env.TAPEWRIGHT_CHROMIUM || '/usr/bin/chromium';
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tapewright-page-bench-'));
 
 // A machine that never halts: it walks right and back over one cell for ever.
-const MACHINE = options.machine ? fs.readFileSync(options.machine) : Buffer.from('q0,1,R,q1/q1,B,L,q0//q0,1', 'latin1');
-const machineHash = '#m=' + MACHINE.toString('base64url');
-const url = pathToFileURL(pageFile).href + machineHash;
+const MACHINE = 'q0,1,R,q1/q1,B,L,q0//q0,1';
+const url = pathToFileURL(pageFile).href + '#m=' + Buffer.from(MACHINE, 'latin1').toString('base64url');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mb = (bytes) => (bytes / (1 << 20)).toFixed(1) + ' MB';
 
@@ -79,6 +80,115 @@ async function runOnWithEnd(page, displays) {
       Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]) >= until, { timeout: 600000 }, from + END_RUN);
   }
 }
+
+// In the page: the moment after the next frame, and the long tasks seen.
+function watchFrames() {
+  window.afterFrame = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(0);
+  }));
+  window.longTasks = [];
+  new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((entry) => entry.duration)))
+    .observe({ type: "longtask", buffered: true });
+}
+
+// The Tests panel. Tests that run to their limit on machines that never halt, from the
+// button to the last result, with the longest gap between two frames meanwhile; then
+// 20 tests of limit 10,000 on a machine that never halts while a rule is typed into the
+// editor a key at a time, each key followed by a pause long enough for the tests to run.
+const SWEEP = 'q0,0,1,q1/q1,1,R,q0/q0,B,L,q2/q2,1,0,q3/q3,0,L,q2/q2,E,R,q0//E,q0,0,0,0,0,0,0,0';
+async function benchTests() {
+  const page = await open();
+  await page.evaluate(watchFrames);
+  await benchTestsToLimit(page);
+  await benchTyping(page);
+  await page.close();
+}
+async function benchTestsToLimit(page) {
+  const cases = [
+    { name: 'two cells, two rules', machine: MACHINE, tests: 'limit 100000000\nq0,1 => runs\n', applications: 1e8 },
+    { name: 'the sweep, six rules', machine: SWEEP, tests: 'limit 100000000\nE,q0,0,0,0,0,0,0,0 => runs\n', applications: 1e8 },
+    { name: 'the sweep, 4 tests side by side', machine: SWEEP,
+      tests: 'limit 25000000\n' + 'E,q0,0,0,0,0,0,0,0 => runs\n'.repeat(4), applications: 1e8 },
+  ];
+  for (const { name, machine, tests, applications } of cases) {
+    const got = await page.evaluate(async (machine, tests) => {
+      const $ = (id) => document.getElementById(id);
+      const set = (id, value) => { $(id).value = value; $(id).dispatchEvent(new Event('input', { bubbles: true })); };
+      set('source', machine);
+      set('tests', tests);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const gaps = [];
+      const began = performance.now();
+      $('run-tests').click();
+      let last = began;
+      while (/^Running/.test($('tests-summary').textContent)) {
+        const now = await new Promise((resolve) => requestAnimationFrame(resolve));
+        gaps.push(now - last);
+        last = now;
+      }
+      return { took: performance.now() - began, frames: gaps.length, worstGap: Math.max(...gaps), summary: $('tests-summary').textContent };
+    }, machine, tests);
+    console.log(`tests, ${name}: ${applications.toLocaleString('en')} rule applications in ${(got.took / 1000).toFixed(2)} s, ` +
+      `${Math.round(applications / (got.took / 1000)).toLocaleString('en')} applications/s over ${got.frames} frames ` +
+      `(longest between two frames ${got.worstGap.toFixed(1)} ms; ${got.summary})`);
+  }
+}
+async function benchTyping(page) {
+  // 20 tests of limit 10,000, from the button to the results; then typing into a rule
+  // that never applies, so that each key changes the rules and its pause runs them all.
+  const typing = await page.evaluate(async () => {
+    const $ = (id) => document.getElementById(id);
+    const set = (id, value) => { $(id).value = value; $(id).dispatchEvent(new Event('input', { bubbles: true })); };
+    const done = async () => { while (/^Running/.test($('tests-summary').textContent)) await afterFrame(); };
+    const machine = 'q0,1,R,q1/q1,B,L,q0/qz,0,0,qz//q0,1';
+    set('tests', 'q0,1 => runs\n'.repeat(20));
+    set('source', machine);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const clicks = [];
+    for (let i = 0; i < 20; i++) {
+      const began = performance.now();
+      $('run-tests').click();
+      await done();
+      clicks.push(performance.now() - began);
+      await afterFrame();
+    }
+    const typeKeys = async () => {
+      const keys = [];
+      const handled = [];
+      window.longTasks.length = 0;
+      const at = machine.indexOf('qz,0') + 4;
+      const typed = '123456789abcdefghijk';
+      for (let i = 0; i < typed.length; i++) {
+        const began = performance.now();
+        set('source', machine.slice(0, at) + typed.slice(0, i + 1) + machine.slice(at));
+        handled.push(performance.now() - began);
+        keys.push((await afterFrame()) - began);
+        await new Promise((resolve) => setTimeout(resolve, 150));
+        await done();
+      }
+      return { keys, handled, longTasks: [...window.longTasks], summary: $('tests-summary').textContent };
+    };
+    const withTests = await typeKeys();
+    set('tests', '');
+    const without = await typeKeys();
+    return { clicks, ...withTests, without };
+  });
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  console.log(`20 tests of limit 10,000 (200,000 rule applications), the button to the results: median ` +
+    `${median(typing.clicks).toFixed(1)} ms, worst ${Math.max(...typing.clicks).toFixed(1)} ms (${typing.clicks.length} runs)`);
+  const keysText = ({ keys, handled }) => `a key's handler median ${median(handled).toFixed(2)} ms, worst ` +
+    `${Math.max(...handled).toFixed(2)} ms; to the frame after it median ${median(keys).toFixed(1)} ms, worst ` +
+    `${Math.max(...keys).toFixed(1)} ms (${keys.length} keys)`;
+  console.log(`typing with them run after each pause: ${keysText(typing)}; tasks over 50 ms: ${typing.longTasks.length}` +
+    `${typing.longTasks.length ? ' (longest ' + Math.max(...typing.longTasks).toFixed(0) + ' ms)' : ''} (${typing.summary})`);
+  console.log(`typing without tests: ${keysText(typing.without)}`);
+}
+
+// The machine of the seeks, and its link.
+const seekHash = '#m=' + (options.machine ? fs.readFileSync(options.machine) : Buffer.from(MACHINE, 'latin1')).toString('base64url');
+const seekUrl = pathToFileURL(pageFile).href + seekHash;
 
 // In the page: seeks to the targets by the timeline, ArrowLeft presses at two displays,
 // then seeks to the targets by a link (last, as a link that loads the machine anew keeps
@@ -135,7 +245,7 @@ async function timeSeeks({ targets, hash, backsAt, presses }) {
 // far), and step back at the end of the run and in its middle.
 async function seekFigures(n) {
   const began = Date.now();
-  const page = await open(url + '&d=' + n);
+  const page = await open(seekUrl + '&d=' + n);
   await page.waitForFunction((n) => Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]) === n,
     { timeout: 3600000, polling: 200 }, n);
   const ran = (Date.now() - began) / 1000;
@@ -147,7 +257,7 @@ async function seekFigures(n) {
     const j = Math.floor(random() * (i + 1));
     [targets[i], targets[j]] = [targets[j], targets[i]];
   }
-  const got = await page.evaluate(timeSeeks, { targets, hash: machineHash, backsAt: [n, Math.floor(n * 0.37)],
+  const got = await page.evaluate(timeSeeks, { targets, hash: seekHash, backsAt: [n, Math.floor(n * 0.37)],
     presses: Number(options.backs) });
   await page.close();
   const summary = (list) => {
@@ -167,16 +277,21 @@ async function seekFigures(n) {
     `  wasm memory ${mb(got.wasm)}`);
 }
 
-try {
-  if (options.only !== 'seeks') await pageFigures();
+async function benchSeeks() {
   for (const n of options.sizes.split(',').filter(Boolean).map(Number)) await seekFigures(n);
+}
+
+try {
+  const parts = { displays: benchDisplays, tests: benchTests, seeks: benchSeeks };
+  for (const [name, part] of Object.entries(parts)) if (!options.only || options.only === name) await part();
 } finally {
   await browser.close();
   fs.rmSync(scratch, { recursive: true, force: true });
 }
 
-// The page's size, its opening, UltraHigh, ArrowLeft at 1,000,000 and the memory after a long run.
-async function pageFigures() {
+// The run's figures: the page's size and opening, UltraHigh, ArrowLeft far into a run,
+// and the memory after a long one.
+async function benchDisplays() {
   // The time to open the page until the first display is shown, and the page's size.
   const opens = [];
   for (let i = 0; i < Number(options.opens); i++) {
@@ -250,4 +365,5 @@ async function pageFigures() {
   console.log(`after ${(await displayOf(page)).toLocaleString('en')} displays (${(ran / 1000).toFixed(1)} s of End): ` +
     `wasm memory ${mb(memory.wasm)}, JS heap ${mb(metric('JSHeapUsedSize'))} used of ${mb(metric('JSHeapTotalSize'))} ` +
     `(performance.memory: ${mb(memory.used)} of ${mb(memory.total)})`);
+  await page.close();
 }

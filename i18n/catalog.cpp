@@ -14,9 +14,24 @@ namespace {
 
 const CatalogEntry& entryOf(MessageId id) { return CATALOG[static_cast<int>(id)]; }
 
-template <typename Args>
-std::string fill(Language language, MessageId id, const Args& args) {
+// The form of a message in the language; form 0 of any message is its first.
+const char* formOf(Language language, MessageId id, int form) {
     const char* message = entryOf(id).texts[static_cast<int>(language)];
+    for (int i = 0; i < form; ++i) message += std::strlen(message) + 1;
+    return message;
+}
+
+// The form of the message that the language's rule gives the count n; a rule that names
+// no form of the language takes its last.
+int pluralForm(Language language, MessageId id, uint64_t n) {
+    if (!entryOf(id).plural) return 0;
+    const int l = static_cast<int>(language);
+    const int form = catalogPluralForm(l, n);
+    return form >= 0 && form < CATALOG_PLURAL_COUNTS[l] ? form : CATALOG_PLURAL_COUNTS[l] - 1;
+}
+
+template <typename Args>
+std::string fill(const char* message, const Args& args) {
     std::string out;
     for (const char* at = message; *at != '\0'; ++at) {
         if ((*at == '{' || *at == '}') && at[1] == *at) {
@@ -51,12 +66,22 @@ bool languageOfCode(const std::string& code, Language* out) {
 }
 
 std::string text(Language language, MessageId id, std::initializer_list<MessageArg> args) {
-    return fill(language, id, args);
+    return fill(formOf(language, id, 0), args);
 }
 
 std::string text(Language language, MessageId id, const std::vector<MessageArg>& args) {
-    return fill(language, id, args);
+    return fill(formOf(language, id, 0), args);
 }
+
+std::string pluralText(Language language, MessageId id, uint64_t n, std::initializer_list<MessageArg> args) {
+    return fill(formOf(language, id, pluralForm(language, id, n)), args);
+}
+
+std::string pluralText(Language language, MessageId id, uint64_t n, const std::vector<MessageArg>& args) {
+    return fill(formOf(language, id, pluralForm(language, id, n)), args);
+}
+
+bool isPlural(MessageId id) { return entryOf(id).plural; }
 
 const char* messageKey(MessageId id) { return entryOf(id).key; }
 

@@ -4,6 +4,7 @@
 // Messages are found by stable keys (MessageId, one per key) and take named arguments.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ struct MessageArg {
 // call lacks stays as {name}, visibly.
 std::string text(Language language, MessageId id, std::initializer_list<MessageArg> args = {});
 std::string text(Language language, MessageId id, const std::vector<MessageArg>& args);
+
+// The same for a message that says a count n: the form that the language's plural rule
+// gives n (in English, one form for 1 and another for any other count), its arguments
+// filled in as text() fills them (n among them when the message shows it). Of a message
+// without plural forms, its one text.
+std::string pluralText(Language language, MessageId id, uint64_t n, std::initializer_list<MessageArg> args);
+std::string pluralText(Language language, MessageId id, uint64_t n, const std::vector<MessageArg>& args);
+// Whether a message has plural forms; text() gives the first of them.
+bool isPlural(MessageId id);
 
 // The key of a message, such as "check.rule.too_few_parts".
 const char* messageKey(MessageId id);

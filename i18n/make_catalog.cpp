@@ -4,8 +4,12 @@
 //   make_catalog OUT_HEADER OUT_SOURCE CODE=FILE.po...
 // The first language given is the table's first. Keys (msgid) are stable identifiers
 // such as check.rule.too_few_parts; a message (msgstr) names its arguments as {name},
-// and writes {{ and }} for a brace of its own.
+// and writes {{ and }} for a brace of its own. A message that says a count has plural
+// forms as gettext writes them: msgid_plural (the key again) and msgstr[0], msgstr[1]...,
+// as many as the header's Plural-Forms gives its language, whose plural= expression
+// (C syntax, of n) becomes the C++ that picks the form.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -16,7 +20,9 @@ namespace {
 
 struct Entry {
     std::string key;
-    std::string text;
+    std::string pluralKey;           // msgid_plural
+    std::vector<std::string> forms;  // msgstr, or msgstr[0], msgstr[1]...
+    bool plural = false;
     int line = 0;
     bool fuzzy = false;
 };
@@ -25,6 +31,9 @@ struct Language {
     std::string code;
     std::string path;
     std::vector<Entry> entries;
+    // From the header's Plural-Forms; without it, one form.
+    int pluralCount = 1;
+    std::string pluralRule = "0";
 };
 
 // Complaints in the compilers' form, FILE:LINE: message; any one fails the build.
@@ -58,8 +67,33 @@ bool unquote(const std::string& line, std::size_t at, std::string& out) {
 
 bool startsWith(const std::string& s, const char* prefix) { return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0; }
 
-// Reads one .po file: entries of msgid and msgstr, each a string continued on the lines
-// after it; comments, flags (#, fuzzy) and blank lines between entries.
+// A msgstr line of the entry: "msgstr " for a message of one form, "msgstr[N] " for
+// the form N of a message with plural forms, which come in order. Returns the form it
+// begins, or null when the line is none of these.
+std::string* readForm(Entry& entry, const std::string& line, const std::string& path, int number,
+                      Complaints& complaints) {
+    std::size_t at = 7;
+    if (startsWith(line, "msgstr[")) {
+        const std::size_t close = line.find("] ");
+        if (close == std::string::npos || line.compare(7, close - 7, std::to_string(entry.forms.size())) != 0) {
+            complaints.add(path, number, "msgstr[" + std::to_string(entry.forms.size()) + "] belongs here");
+            return nullptr;
+        }
+        if (!entry.plural) complaints.add(path, number, "msgstr[N] without msgid_plural");
+        at = close + 2;
+    } else if (!startsWith(line, "msgstr ") || !entry.forms.empty()) {
+        return nullptr;
+    } else if (entry.plural) {
+        complaints.add(path, number, "a message with msgid_plural takes msgstr[0], msgstr[1]...");
+    }
+    entry.forms.emplace_back();
+    if (!unquote(line, at, entry.forms.back())) complaints.add(path, number, "a malformed msgstr");
+    return &entry.forms.back();
+}
+
+// Reads one .po file: entries of msgid (and msgid_plural) and msgstr (or msgstr[N]),
+// each a string continued on the lines after it; comments, flags (#, fuzzy) and blank
+// lines between entries.
 bool readPo(Language& language, Complaints& complaints) {
     std::ifstream in(language.path, std::ios::binary);
     if (!in) {
@@ -91,9 +125,13 @@ bool readPo(Language& language, Complaints& complaints) {
             fuzzyNext = false;
             if (!unquote(line, 6, entry.key)) complaints.add(language.path, number, "a malformed msgid");
             open = &entry.key;
-        } else if (startsWith(line, "msgstr ") && entry.line != 0 && open == &entry.key) {
-            if (!unquote(line, 7, entry.text)) complaints.add(language.path, number, "a malformed msgstr");
-            open = &entry.text;
+        } else if (startsWith(line, "msgid_plural ") && entry.line != 0 && open == &entry.key) {
+            entry.plural = true;
+            if (!unquote(line, 13, entry.pluralKey)) complaints.add(language.path, number, "a malformed msgid_plural");
+            open = &entry.pluralKey;
+        } else if (startsWith(line, "msgstr") && entry.line != 0) {
+            open = readForm(entry, line, language.path, number, complaints);
+            if (open == nullptr) complaints.add(language.path, number, "a msgstr out of place: " + line);
         } else if (line[0] == '"' && open != nullptr && unquote(line, 0, piece)) {
             *open += piece;
         } else {
@@ -157,34 +195,93 @@ bool validKey(const std::string& key) {
            key.find("..") == std::string::npos;
 }
 
-// One language's entries by key, with its header checked: the language it declares
-// and UTF-8 as its charset.
-std::map<std::string, const Entry*> checkLanguage(const Language& language, Complaints& complaints) {
+// The header's Plural-Forms, "nplurals=N; plural=EXPR;", into the language; the
+// expression may hold only n, numbers, parentheses, spaces and C's operators, so that
+// it can stand in the C++ table as it is.
+void readPluralForms(Language& language, const std::string& header, int line, Complaints& complaints) {
+    const std::size_t at = header.find("Plural-Forms:");
+    if (at == std::string::npos) return;
+    const std::string value = header.substr(at, header.find('\n', at) - at);
+    const std::size_t count = value.find("nplurals=");
+    const std::size_t rule = value.find("plural=", count == std::string::npos ? 0 : count + 9);
+    if (count == std::string::npos || rule == std::string::npos) {
+        complaints.add(language.path, line, "Plural-Forms is not \"nplurals=N; plural=EXPR;\"");
+        return;
+    }
+    language.pluralCount = std::atoi(value.c_str() + count + 9);
+    language.pluralRule = value.substr(rule + 7, value.find(';', rule) - rule - 7);
+    if (language.pluralCount < 1 || language.pluralRule.empty() ||
+        language.pluralRule.find_first_not_of("n0123456789 ()?:!=<>&|+-*/%") != std::string::npos) {
+        complaints.add(language.path, line, "Plural-Forms has no count from 1 or an expression of n: " + value);
+        language.pluralCount = 1;
+        language.pluralRule = "0";
+    }
+}
+
+// Each form of an entry: not empty, UTF-8, and as many as its language has when the
+// message says a count.
+void checkForms(const Language& language, const Entry& entry, Complaints& complaints) {
+    if (entry.plural && entry.pluralKey != entry.key) {
+        complaints.add(language.path, entry.line, entry.key + ": its msgid_plural is not its key");
+    }
+    const std::size_t wanted = entry.plural ? static_cast<std::size_t>(language.pluralCount) : 1;
+    if (entry.forms.size() != wanted) {
+        complaints.add(language.path, entry.line, entry.key + " has " + std::to_string(entry.forms.size()) +
+                                                      " forms, not the " + std::to_string(wanted) + " of its language");
+    }
+    for (const std::string& form : entry.forms) {
+        if (form.empty()) complaints.add(language.path, entry.line, entry.key + " has no text");
+        if (!validUtf8(form)) complaints.add(language.path, entry.line, entry.key + " is not UTF-8");
+    }
+}
+
+// One language's entries by key, with its header checked: the language it declares,
+// UTF-8 as its charset, and its plural forms.
+std::map<std::string, const Entry*> checkLanguage(Language& language, Complaints& complaints) {
     std::map<std::string, const Entry*> byKey;
     bool header = false;
     for (const Entry& entry : language.entries) {
         if (entry.key.empty()) {
             header = true;
-            if (entry.text.find("Language: " + language.code + "\n") == std::string::npos) {
+            const std::string text = entry.forms.empty() ? std::string() : entry.forms[0];
+            if (text.find("Language: " + language.code + "\n") == std::string::npos) {
                 complaints.add(language.path, entry.line, "the header names another language than " + language.code);
             }
-            if (entry.text.find("charset=UTF-8") == std::string::npos) {
+            if (text.find("charset=UTF-8") == std::string::npos) {
                 complaints.add(language.path, entry.line, "the header's charset is not UTF-8");
             }
-            continue;
+            readPluralForms(language, text, entry.line, complaints);
+            break;
         }
+    }
+    for (const Entry& entry : language.entries) {
+        if (entry.key.empty()) continue;
         if (!validKey(entry.key)) complaints.add(language.path, entry.line, "the key \"" + entry.key + "\" is not of a-z, 0-9, _ and .");
         if (entry.fuzzy) complaints.add(language.path, entry.line, entry.key + " is marked fuzzy");
-        if (entry.text.empty()) complaints.add(language.path, entry.line, entry.key + " has no text");
-        if (!validUtf8(entry.text)) complaints.add(language.path, entry.line, entry.key + " is not UTF-8");
+        checkForms(language, entry, complaints);
         if (!byKey.emplace(entry.key, &entry).second) complaints.add(language.path, entry.line, entry.key + " is given twice");
     }
     if (!header) complaints.add(language.path, 1, "no header entry (msgid \"\")");
     return byKey;
 }
 
+// The argument names of an entry, the same in each of its forms.
+bool entryArguments(const Entry& entry, std::set<std::string>& names, std::string& why) {
+    for (std::size_t i = 0; i < entry.forms.size(); ++i) {
+        std::set<std::string> form;
+        if (!argumentsOf(entry.forms[i], form, why)) return false;
+        if (i == 0) names = form;
+        if (form != names) {
+            why = "its forms take different arguments";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Every key of the first language in each other one and the other way round, with the
-// same argument names; keys that make the same C++ name are refused too.
+// same argument names and plural forms in all or none; keys that make the same C++
+// name are refused too.
 void checkAgreement(const std::vector<Language>& languages,
                     const std::vector<std::map<std::string, const Entry*>>& byKey, Complaints& complaints) {
     std::map<std::string, std::string> identifiers;
@@ -196,7 +293,7 @@ void checkAgreement(const std::vector<Language>& languages,
     for (std::size_t l = 0; l < languages.size(); ++l) {
         for (const auto& [key, entry] : byKey[l]) {
             std::string why;
-            if (!argumentsOf(entry->text, argumentsByLanguage[l][key], why)) complaints.add(languages[l].path, entry->line, key + ": " + why);
+            if (!entryArguments(*entry, argumentsByLanguage[l][key], why)) complaints.add(languages[l].path, entry->line, key + ": " + why);
             if (l > 0 && byKey[0].count(key) == 0) complaints.add(languages[l].path, entry->line, key + " is missing in " + languages[0].path);
         }
     }
@@ -207,6 +304,9 @@ void checkAgreement(const std::vector<Language>& languages,
                 complaints.add(languages[l].path, 1, key + " is missing (" + languages[0].path + ":" + std::to_string(entry->line) + ")");
             } else if (argumentsByLanguage[l][key] != argumentsByLanguage[0][key]) {
                 complaints.add(languages[l].path, other->second->line, key + " takes other arguments than in " + languages[0].path);
+            } else if (other->second->plural != entry->plural) {
+                complaints.add(languages[l].path, other->second->line,
+                               key + (entry->plural ? " has no" : " has") + " plural forms, unlike in " + languages[0].path);
             }
         }
     }
@@ -249,6 +349,28 @@ bool writeHeader(const std::string& path, const std::map<std::string, const Entr
     return std::fclose(out) == 0;
 }
 
+// The forms of a message, each ended by a NUL as in a .mo file: the table holds them
+// as one string.
+std::string joinedForms(const Entry& entry) {
+    std::string out;
+    for (std::size_t i = 0; i < entry.forms.size(); ++i) out += (i ? std::string(1, '\0') : std::string()) + entry.forms[i];
+    return out;
+}
+
+// Each language's count of forms, and the function that picks one for a count n from
+// its Plural-Forms expression.
+void writePluralForms(std::FILE* out, const std::vector<Language>& languages) {
+    std::fputs("const int CATALOG_PLURAL_COUNTS[CATALOG_LANGUAGE_COUNT] = {", out);
+    for (std::size_t l = 0; l < languages.size(); ++l) std::fprintf(out, "%s%d", l ? ", " : "", languages[l].pluralCount);
+    std::fputs("};\n\nint catalogPluralForm(int language, const unsigned long long n) {\n    (void)n;\n"
+               "    switch (language) {\n", out);
+    for (std::size_t l = 0; l < languages.size(); ++l) {
+        std::fprintf(out, "        case %zu: return static_cast<int>(%s);  // %s\n", l, languages[l].pluralRule.c_str(),
+                     languages[l].code.c_str());
+    }
+    std::fputs("    }\n    return 0;\n}\n\n", out);
+}
+
 bool writeSource(const std::string& path, const std::vector<Language>& languages,
                  const std::vector<std::map<std::string, const Entry*>>& byKey) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -257,14 +379,17 @@ bool writeSource(const std::string& path, const std::vector<Language>& languages
                "#include \"i18n/catalog_table.h\"\n\nconst char* const CATALOG_LANGUAGE_CODES[CATALOG_LANGUAGE_COUNT] = {",
                out);
     for (std::size_t l = 0; l < languages.size(); ++l) std::fprintf(out, "%s%s", l ? ", " : "", literal(languages[l].code).c_str());
-    std::fputs("};\n\nconst CatalogEntry CATALOG[MESSAGE_COUNT] = {\n", out);
+    std::fputs("};\n\n", out);
+    writePluralForms(out, languages);
+    std::fputs("const CatalogEntry CATALOG[MESSAGE_COUNT] = {\n", out);
     for (const auto& [key, entry] : byKey[0]) {
         std::set<std::string> names;
         std::string why;
-        argumentsOf(entry->text, names, why);
-        std::fprintf(out, "    {%s, %s, {", literal(key).c_str(), literal(joined(names)).c_str());
+        entryArguments(*entry, names, why);
+        std::fprintf(out, "    {%s, %s, %s, {", literal(key).c_str(), literal(joined(names)).c_str(),
+                     entry->plural ? "true" : "false");
         for (std::size_t l = 0; l < languages.size(); ++l) {
-            std::fprintf(out, "%s\n        %s", l ? "," : "", literal(byKey[l].at(key)->text).c_str());
+            std::fprintf(out, "%s\n        %s", l ? "," : "", literal(joinedForms(*byKey[l].at(key))).c_str());
         }
         std::fputs("}},\n", out);
     }
@@ -292,7 +417,7 @@ int main(int argc, char** argv) {
         readPo(languages.back(), complaints);
     }
     std::vector<std::map<std::string, const Entry*>> byKey;
-    for (const Language& language : languages) byKey.push_back(checkLanguage(language, complaints));
+    for (Language& language : languages) byKey.push_back(checkLanguage(language, complaints));
     checkAgreement(languages, byKey, complaints);
     if (complaints.count != 0) {
         std::fprintf(stderr, "make_catalog: the catalog is not complete (%d complaint%s)\n", complaints.count,

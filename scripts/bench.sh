@@ -100,7 +100,8 @@ if [[ ${1:-} == --grade ]]; then
     done; } >"$folder/sweep.tests"
   for run in 1 2 3; do
     start=$(date +%s%N)
-    taskset -c "0-$((cores - 1))" "$build/tools/tapewright-trace" --test "$folder/sweep.tests" \
+    # In English whatever the locale: the count below reads the words.
+    taskset -c "0-$((cores - 1))" "$build/tools/tapewright-trace" --lang en --test "$folder/sweep.tests" \
       "$folder"/answers/*.txt --csv "$folder/grades.csv" >"$folder/out.txt"
     end=$(date +%s%N)
     passed=$(grep -c ': 20/20 passed$' "$folder/out.txt")

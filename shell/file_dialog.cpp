@@ -1,24 +1,29 @@
-// The open-file dialog that fills pathBuffer, and its guard against typed paths that
-// the dialog itself cannot hold.
-#include <windows.h>
+// The open-file dialog that fills the window's path, and its guard against typed paths
+// that the dialog itself cannot hold.
+#include "shell/file_dialog.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <dlgs.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
 
-#include "shell/shell.h"
-
-wchar_t pathBuffer[PATH_BUFFER_CHARS];
+#include "shell/texts.h"
+#include "shell/warning_box.h"
 
 namespace {
 
-HWND dialogOwner = nullptr;
-HWND guardedDialog = nullptr;
-WNDPROC dialogProc = nullptr;
-HHOOK creationHook = nullptr;
+// The dialog that one chooseProgramFile guards, once it has been made. It lives on that
+// call's stack and is reached through a property of the dialog's owner.
+struct DialogGuard {
+    HWND dialog = nullptr;
+};
+
+const wchar_t GUARD_PROPERTY[] = L"tapewright.openDialogGuard";
+constexpr UINT_PTR GUARD_SUBCLASS = 1;
 
 // The text of the file name field: a combo box in the Explorer-style dialog, an edit
 // field in older ones.
@@ -31,7 +36,7 @@ std::wstring typedName(HWND dialog) {
     return text;
 }
 
-LRESULT CALLBACK guardProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK guardProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     // OK, the Open button and Return all come as IDOK.
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
         std::wstring typed = typedName(dialog);
@@ -41,24 +46,27 @@ LRESULT CALLBACK guardProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
             return 0;
         }
     }
-    return CallWindowProcW(dialogProc, dialog, message, wParam, lParam);
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(dialog, guardProc, GUARD_SUBCLASS);
+    return DefSubclassProc(dialog, message, wParam, lParam);
 }
 
 // Puts guardProc in front of the dialog as it is created: the first dialog window owned
-// by the window that opens it.
+// by a window whose guard has found none yet. (CallNextHookEx ignores its hook handle.)
 LRESULT CALLBACK watchCreation(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_CREATEWND && guardedDialog == nullptr) {
+    if (code == HCBT_CREATEWND) {
         HWND created = reinterpret_cast<HWND>(wParam);
         const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+        auto* guard = create->hwndParent != nullptr
+                          ? static_cast<DialogGuard*>(GetPropW(create->hwndParent, GUARD_PROPERTY))
+                          : nullptr;
         wchar_t className[16] = L"";
         GetClassNameW(created, className, 16);
-        if (create->hwndParent == dialogOwner && std::wcscmp(className, L"#32770") == 0) {
-            guardedDialog = created;
-            dialogProc = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrW(created, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(guardProc)));
+        if (guard != nullptr && guard->dialog == nullptr && std::wcscmp(className, L"#32770") == 0) {
+            guard->dialog = created;
+            SetWindowSubclass(created, guardProc, GUARD_SUBCLASS, 0);
         }
     }
-    return CallNextHookEx(creationHook, code, wParam, lParam);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace
@@ -79,10 +87,10 @@ bool typedPathFitsDialog(const wchar_t* typed, std::size_t folderChars) {
     return joined < MAX_PATH;
 }
 
-bool chooseProgramFile(HWND owner) {
+bool chooseProgramFile(HWND owner, PathBuffer& path) {
     // The dialog writes into a buffer of its own, so that a cancelled or failed dialog
-    // (a typed path longer than the buffer among them) leaves pathBuffer as it was.
-    std::vector<wchar_t> chosen(pathBuffer, pathBuffer + PATH_BUFFER_CHARS);
+    // (a typed path longer than the buffer among them) leaves path as it was.
+    std::vector<wchar_t> chosen(path.begin(), path.end());
     OPENFILENAMEW dialog = {};
     // The record without its later extension fields, as the dialog has always been shown.
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
@@ -101,15 +109,14 @@ bool chooseProgramFile(HWND owner) {
     dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     // Some dialogs (Wine's among them) build the chosen path in a buffer of MAX_PATH
     // characters and overrun it on a longer typed path: such a path never reaches them.
-    dialogOwner = owner;
-    guardedDialog = nullptr;
-    creationHook = SetWindowsHookExW(WH_CBT, watchCreation, nullptr, GetCurrentThreadId());
+    DialogGuard guard;
+    SetPropW(owner, GUARD_PROPERTY, &guard);
+    HHOOK creationHook = SetWindowsHookExW(WH_CBT, watchCreation, nullptr, GetCurrentThreadId());
     BOOL ok = GetOpenFileNameW(&dialog);
     if (creationHook != nullptr) UnhookWindowsHookEx(creationHook);
-    creationHook = nullptr;
-    guardedDialog = nullptr;
+    RemovePropW(owner, GUARD_PROPERTY);
     if (!ok) return false;
     chosen.back() = L'\0';
-    std::wcscpy(pathBuffer, chosen.data());
+    std::copy(chosen.begin(), chosen.end(), path.begin());
     return true;
 }

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "interpreter/narration.h"
-#include "shell/shell.h"
+#include "shell/fonts.h"
+#include "shell/texts.h"
 
 namespace {
 

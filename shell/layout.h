@@ -17,7 +17,11 @@ constexpr int BUTTON_Y = 80;
 constexpr int BUTTON_WIDTH = 50;
 constexpr int BUTTON_HEIGHT = 25;
 
-// The right edges of the status bar's three parts; the last reaches the window's edge.
+// The status bar's three parts: the narration, the machine status and the speed, and
+// their right edges; the last reaches the window's edge.
+constexpr int STATUS_PART_NARRATION = 0;
+constexpr int STATUS_PART_MACHINE = 1;
+constexpr int STATUS_PART_SPEED = 2;
 constexpr int STATUS_PART_COUNT = 3;
 constexpr int STATUS_PART_EDGES[STATUS_PART_COUNT] = {300, 550, -1};
 

@@ -1,15 +1,12 @@
-// Loading the file at a path the shell has: reading it, telling the user when that
-// fails, and the load sequence.
-#include <windows.h>
-
-#include <shellapi.h>
+// Reading the file a load names, and telling the user when that fails: what the file
+// is when it is no regular file, that it did not answer, or the system's reason.
+#include "shell/load_file.h"
 
 #include <string>
 
-#include "interpreter/run_control.h"
 #include "machine/program_text.h"
-#include "platform/platform.h"
-#include "shell/shell.h"
+#include "shell/texts.h"
+#include "shell/warning_box.h"
 
 namespace {
 
@@ -39,15 +36,10 @@ std::wstring reason(const platform::FileStart& file) {
 
 }  // namespace
 
-void loadFileAt(HWND window, const wchar_t* path, HDROP drop) {
-    platform::FileStart file;
+bool readFileForLoad(HWND owner, const wchar_t* path, HDROP drop, platform::FileStart& file) {
     // Bounded: a file that does not answer is given up after READ_DEADLINE_MS.
     bool read = platform::readFileStart(path, LOAD_READ_LIMIT, file);
     if (drop != nullptr) DragFinish(drop);
-    if (!read) {
-        // The machine loaded before stays: its text, its thread and its buttons.
-        showWarning(window, messageText(Message::CANNOT_OPEN), path, reason(file));
-        return;
-    }
-    runControl().loadProgramFile(file.bytes.data(), file.bytes.size());
+    if (!read) showWarning(owner, messageText(Message::CANNOT_OPEN), path, reason(file));
+    return read;
 }

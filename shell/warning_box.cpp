@@ -7,7 +7,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "shell/shell.h"
+#include "shell/fonts.h"
+#include "shell/warning_box.h"
 
 namespace {
 

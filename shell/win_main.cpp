@@ -1,12 +1,14 @@
 // The program's entry: the main window and its message loop.
-#include "shell/shell.h"
+#include "shell/main_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
-    if (!registerMainClass(instance)) return 0;
-    if (createMainWindow(instance) == nullptr) return 0;
+    if (!MainWindow::registerClass(instance)) return 0;
+    MainWindow* window = MainWindow::create(instance);
+    if (window == nullptr) return 0;
+    const HWND handle = window->handle();
     int code = runMessageLoop();
-    // A live interpreter thread is ended here, so quitting neither hangs nor aborts; the
-    // exit command ends the loop without destroying the window.
-    endMainWindowRun();
+    // The exit command ends the loop with the window still there: destroyed now, it ends
+    // a live interpreter thread, so that quitting neither hangs nor aborts.
+    if (IsWindow(handle)) DestroyWindow(handle);
     return code;
 }

@@ -92,25 +92,6 @@ std::string sampleAt(const CheckedText& text, std::size_t at) {
 
 }  // namespace
 
-bool isUtf8BeyondAscii(const std::vector<unsigned char>& raw) {
-    bool beyond = false;
-    for (std::size_t i = 0; i < raw.size();) {
-        const unsigned char b = raw[i];
-        std::size_t need = 0;
-        if (b >= 0xC2 && b <= 0xDF) need = 1;
-        else if (b >= 0xE0 && b <= 0xEF) need = 2;
-        else if (b >= 0xF0 && b <= 0xF4) need = 3;
-        else if (b >= 0x80) return false;
-        // The bytes read may end inside a character.
-        for (std::size_t k = 1; k <= need && i + k < raw.size(); ++k) {
-            if ((raw[i + k] & 0xC0) != 0x80) return false;
-        }
-        beyond = beyond || need > 0;
-        i += need + 1;
-    }
-    return beyond;
-}
-
 // A text longer than the loader keeps: the bytes after its first 999 are not read.
 void checkSize(CheckedText& text, uint64_t fileSize) {
     const LoadOrigins& origins = text.origins;

@@ -1,9 +1,9 @@
-// The trace tool's --html mode: the browser page with a machine file preloaded. The page
-// holds two marks for it: its title, and the preload its script starts from.
+// The trace tool's --html mode: the browser page with a machine file preloaded, and a
+// test file with it for an exercise page. The page holds two marks for it: its title,
+// and the preload its script starts from.
 #include "tools/html_page.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "machine/program_text.h"
@@ -68,38 +68,35 @@ bool replaceOnce(std::string& page, const std::string& mark, const std::string& 
 }  // namespace
 
 PageSource findBrowserPage(const char* pageOption) {
-    if (pageOption != nullptr) return PageSource{pageOption, "from --page"};
+    if (pageOption != nullptr) return PageSource{pageOption, MessageId::TRACE_PAGE_FROM_OPTION};
     const char* variable = std::getenv("TAPEWRIGHT_PAGE");
-    if (variable != nullptr && *variable != '\0') return PageSource{variable, "from TAPEWRIGHT_PAGE"};
+    if (variable != nullptr && *variable != '\0') return PageSource{variable, MessageId::TRACE_PAGE_FROM_VARIABLE};
     // Never the current folder: a folder the system does not tell gives no page at all.
     const std::string folder = platform::executableFolder();
-    return PageSource{folder.empty() ? std::string() : folder + PAGE_NAME, "from beside the tool"};
+    return PageSource{folder.empty() ? std::string() : folder + PAGE_NAME, MessageId::TRACE_PAGE_FROM_FOLDER};
 }
 
 bool makeBrowserPage(const PageSource& source, const std::vector<unsigned char>& raw, const char* path,
-                     std::string& page) {
+                     const std::vector<unsigned char>* tests, Language language, std::string& page) {
     platform::FileStart file;
     const char* pagePath = source.path.c_str();
     if (!platform::readFileStart(pagePath, PAGE_READ_LIMIT + 1, file) || file.size > PAGE_READ_LIMIT) {
         if (file.fault == platform::FileFault::NONE) {
-            std::fprintf(stderr, "tapewright-trace: %s is too large to be the browser page\n", pagePath);
+            tell(language, MessageId::TRACE_PAGE_TOO_LARGE, {{"path", pathText(pagePath)}});
         } else {
-            reportUnread(pagePath, file);
+            reportUnread(pagePath, file, language);
         }
-        std::fprintf(stderr,
-                     "tapewright-trace: --html needs the browser page (this one came %s): give it with "
-                     "--page PAGE or TAPEWRIGHT_PAGE, or put it beside the tool as %s; bash scripts/web.sh "
-                     "builds it as build-web/%s\n",
-                     source.how, PAGE_NAME, PAGE_NAME);
+        tell(language, MessageId::TRACE_PAGE_NEEDED, {{"how", text(language, source.how)}, {"name", PAGE_NAME}});
         return false;
     }
     page.assign(file.bytes.begin(), file.bytes.end());
     const std::string name = baseName(platform::fileNameToUtf8(path));
     const std::vector<unsigned char> bytes(raw.begin(), raw.begin() + std::min(raw.size(), LOAD_READ_LIMIT));
-    const std::string preload = scriptJson({{"name", name}, {"bytes", base64Url(bytes)}});
+    nlohmann::json preload = {{"name", name}, {"bytes", base64Url(bytes)}};
+    if (tests != nullptr) preload["tests"] = base64Url(*tests);
     if (!replaceOnce(page, TITLE, "<title>" + htmlEscaped(name) + " - tapewright</title>") ||
-        !replaceOnce(page, PRELOAD, preload)) {
-        std::fprintf(stderr, "tapewright-trace: %s is not the browser page: its marks are missing\n", pagePath);
+        !replaceOnce(page, PRELOAD, scriptJson(preload))) {
+        tell(language, MessageId::TRACE_PAGE_NO_MARKS, {{"path", pathText(pagePath)}});
         return false;
     }
     return true;

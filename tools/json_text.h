@@ -1,5 +1,5 @@
-// JSON text made with nlohmann JSON for the browser page's script: the tool's preloaded
-// machine, and the strings the page's session still appends to JSON it builds itself.
+// JSON text made with nlohmann JSON that can stand inside the page's script: the machine
+// the trace tool preloads into the page.
 #pragma once
 
 #include <string>

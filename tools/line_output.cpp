@@ -1,10 +1,10 @@
 // The trace tool's output, a buffer of whole lines at a time, and its end.
 #include "tools/line_output.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "tools/trace_messages.h"
 #include "tools/trace_run.h"
 
 void LineOutput::makeRoom(std::size_t room) {
@@ -29,20 +29,20 @@ bool LineOutput::flush() {
     return error_ == 0;
 }
 
-int endOutput(platform::Output& output, LineOutput& out, const char* outPath, int status) {
+int endOutput(platform::Output& output, LineOutput& out, const char* outPath, int status, Language language) {
     const bool written = out.flush();
     int error = out.error();
     if (output.finish(written, error) && written) return status;
+    const std::string reason = platform::errorText(error);
     if (outPath == nullptr) {
-        std::fprintf(stderr, "tapewright-trace: writing the output failed: %s\n", platform::errorText(error).c_str());
+        tell(language, MessageId::TRACE_OUTPUT_FAILED_STDOUT, {{"reason", reason}});
         return EXIT_USAGE;
     }
     const bool kept = output.way() == platform::OutputWay::REPLACE ||
                       (output.way() == platform::OutputWay::IN_PLACE && !output.intoTarget());
-    const char* left = kept ? "; it is left as it was"
-                       : output.way() == platform::OutputWay::IN_PLACE ? "; it holds part of the output"
-                                                                        : "";
-    std::fprintf(stderr, "tapewright-trace: writing %s failed: %s%s\n", outPath, platform::errorText(error).c_str(),
-                 left);
+    const MessageId said = kept ? MessageId::TRACE_OUTPUT_FAILED_KEPT
+                           : output.way() == platform::OutputWay::IN_PLACE ? MessageId::TRACE_OUTPUT_FAILED_PARTIAL
+                                                                            : MessageId::TRACE_OUTPUT_FAILED;
+    tell(language, said, {{"path", pathText(outPath)}, {"reason", reason}});
     return EXIT_USAGE;
 }

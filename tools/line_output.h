@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/catalog.h"
 #include "platform/output.h"
 
 class LineOutput {
@@ -51,7 +52,7 @@ private:
     int error_ = 0;
 };
 
-// Hands out's lines and then output over, or tells on stderr why it could not be (and
-// what became of outPath, -o's target, or null for stdout); returns status, or
-// EXIT_USAGE when the output failed.
-int endOutput(platform::Output& output, LineOutput& out, const char* outPath, int status);
+// Hands out's lines and then output over, or tells on stderr in language why it could
+// not be (and what became of outPath, -o's target, or null for stdout); returns status,
+// or EXIT_USAGE when the output failed.
+int endOutput(platform::Output& output, LineOutput& out, const char* outPath, int status, Language language);

@@ -14,12 +14,6 @@
 
 namespace {
 
-const char EXAMPLE_TEST[] = "q0,1,0,1,1 => tape 1,1,0,0";
-const char EXPECTATIONS[] = "tape CELLS, config CONFIGURATION, state NAME, halts or runs";
-const char LIMIT_NEEDS[] =
-    "limit needs the most rule applications a test may take, a whole number from 1 to "
-    "18446744073709551615, as limit 10000";
-
 struct Word {
     bool arrow;         // the "=>" between a test's tape and its expectation
     bool quoted;
@@ -27,19 +21,22 @@ struct Word {
     std::string text;   // the bytes it stands for, escapes undone
 };
 
+// A malformed word: where, which error, and the byte it is about when it names one.
 struct Problem {
     long column = 0;
-    std::string sentence;
+    MessageId message{};
+    std::string byte;  // as \\xHH
 };
 
 bool isBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
 bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 bool isTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
+// A word of the file as an error names it: printable ASCII as it is, other bytes as
+// \xHH; the message quotes it as its language quotes.
+std::string shown(const std::string& text) {
+    std::string out;
     appendEscaped(out, text.c_str(), text.size());
-    out += '"';
     return out;
 }
 
@@ -94,26 +91,18 @@ public:
 private:
     long column(std::size_t i) const { return static_cast<long>(i) + 1; }
 
-    bool fail(Problem& problem, std::size_t at, const std::string& sentence) {
+    bool fail(Problem& problem, std::size_t at, MessageId message) {
         problem.column = column(at);
-        problem.sentence = sentence;
+        problem.message = message;
+        problem.byte = hexByte(static_cast<unsigned char>(line_[at]));
         return false;
     }
 
     bool readBare(Word& word, Problem& problem) {
         while (i_ < line_.size() && !isBlank(static_cast<unsigned char>(line_[i_])) && !arrowAt(line_, i_)) {
             const unsigned char byte = static_cast<unsigned char>(line_[i_]);
-            if (byte == '"') {
-                return fail(problem, i_,
-                            "a double quote stands inside a word; write the whole text in double quotes, "
-                            "with \\\" for the quote");
-            }
-            if (isControl(byte)) {
-                return fail(problem, i_,
-                            "the control character " + hexByte(byte) +
-                                " cannot stand in a test file as it is; write the text in double quotes "
-                                "with " + hexByte(byte) + " in its place");
-            }
+            if (byte == '"') return fail(problem, i_, MessageId::TESTS_ERROR_QUOTE_IN_WORD);
+            if (isControl(byte)) return fail(problem, i_, MessageId::TESTS_ERROR_CONTROL_BARE);
             const std::size_t length = characterLength(line_, i_);
             word.text.append(line_, i_, length);
             i_ += length;
@@ -125,31 +114,21 @@ private:
         const std::size_t open = i_++;
         word.quoted = true;
         while (true) {
-            if (i_ >= line_.size()) {
-                return fail(problem, open,
-                            "the text in double quotes has no closing quote; end it with \" on the same "
-                            "line, and write a quote inside it as \\\"");
-            }
+            if (i_ >= line_.size()) return fail(problem, open, MessageId::TESTS_ERROR_NO_CLOSING_QUOTE);
             const unsigned char byte = static_cast<unsigned char>(line_[i_]);
             if (byte == '"') break;
             if (byte == '\\') {
                 if (!readEscape(word, problem)) return false;
                 continue;
             }
-            if (isControl(byte)) {
-                return fail(problem, i_,
-                            "the control character " + hexByte(byte) + " stands in double quotes as it is; write " +
-                                hexByte(byte) + " in its place");
-            }
+            if (isControl(byte)) return fail(problem, i_, MessageId::TESTS_ERROR_CONTROL_QUOTED);
             const std::size_t length = characterLength(line_, i_);
             word.text.append(line_, i_, length);
             i_ += length;
         }
         ++i_;
         if (i_ < line_.size() && !isBlank(static_cast<unsigned char>(line_[i_])) && !arrowAt(line_, i_)) {
-            return fail(problem, i_,
-                        "a text in double quotes ends its word, but this follows the closing quote; put a "
-                        "space after the quote, or write the whole text inside the quotes");
+            return fail(problem, i_, MessageId::TESTS_ERROR_AFTER_QUOTE);
         }
         return true;
     }
@@ -169,9 +148,7 @@ private:
             i_ += 4;
             return true;
         }
-        return fail(problem, at,
-                    "a backslash in double quotes begins an escape, and this is none; write \\\" for a "
-                    "quote, \\\\ for a backslash and \\xHH for any byte");
+        return fail(problem, at, MessageId::TESTS_ERROR_BAD_ESCAPE);
     }
 
     const std::string& line_;
@@ -207,6 +184,7 @@ bool endsWithBlankCell(const std::string& cells) {
 // The reader of a whole file, line by line.
 class TestFileReader {
 public:
+    explicit TestFileReader(Language language) : language_(language) {}
     TestFile read(const std::vector<unsigned char>& bytes);
 
 private:
@@ -214,10 +192,11 @@ private:
     void readTest(const std::vector<Word>& words, long endColumn);
     bool readExpectation(const std::vector<Word>& words, long endColumn, MachineTest& test);
     void readLimit(const std::vector<Word>& words, long endColumn);
-    void error(long column, const std::string& sentence) {
-        file_.errors.push_back(TestFileError{line_, column, "error: " + sentence});
+    void error(long column, MessageId message, std::initializer_list<MessageArg> args = {}) {
+        file_.errors.push_back(TestFileError{line_, column, "error: " + text(language_, message, args)});
     }
 
+    const Language language_;
     TestFile file_;
     long line_ = 0;
     uint64_t limit_ = DEFAULT_TEST_LIMIT;
@@ -229,9 +208,7 @@ TestFile TestFileReader::read(const std::vector<unsigned char>& bytes) {
     line_ = 1;
     const bool utf8 = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (utf8 || text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
-        error(1, std::string("the file is ") + (utf8 ? "UTF-8" : "UTF-16") +
-                     " (it begins with a byte order mark), but a test file is Shift_JIS (code page 932), as "
-                     "machine files are; save it as Shift_JIS");
+        error(1, MessageId::TESTS_ERROR_BYTE_ORDER_MARK, {{"encoding", utf8 ? "UTF-8" : "UTF-16"}});
         return file_;
     }
     for (std::size_t start = 0; start < text.size(); ++line_) {
@@ -244,12 +221,11 @@ TestFile TestFileReader::read(const std::vector<unsigned char>& bytes) {
     }
     for (const TestFileError& unused : unusedLimits_) {
         line_ = unused.line;
-        error(unused.column, "no test follows this limit: a limit line sets the most rule applications of "
-                             "the tests below it; move it above them");
+        error(unused.column, MessageId::TESTS_ERROR_UNUSED_LIMIT);
     }
     if (file_.tests.empty() && file_.errors.empty()) {
         line_ = 1;
-        error(1, std::string("the file holds no test; write one test a line, as ") + EXAMPLE_TEST);
+        error(1, MessageId::TESTS_ERROR_NO_TEST);
     }
     std::stable_sort(file_.errors.begin(), file_.errors.end(),
                      [](const TestFileError& a, const TestFileError& b) { return a.line < b.line; });
@@ -263,7 +239,9 @@ void TestFileReader::readLine(const std::string& line) {
     }
     std::vector<Word> words;
     Problem problem;
-    if (!WordSplitter(line).split(words, problem)) return error(problem.column, problem.sentence);
+    if (!WordSplitter(line).split(words, problem)) {
+        return error(problem.column, problem.message, {{"byte", problem.byte}});
+    }
     if (words.empty()) return;
     const long endColumn = static_cast<long>(line.size()) + 1;
     for (const Word& word : words) {
@@ -271,32 +249,16 @@ void TestFileReader::readLine(const std::string& line) {
     }
     if (!words[0].quoted && words[0].text == "limit") return readLimit(words, endColumn);
     if (!words[0].quoted && words[0].text[0] == '#') {
-        return error(words[0].column,
-                     "the exercise's text begins with \"#\" at the very start of its line; remove the spaces "
-                     "before it");
+        return error(words[0].column, MessageId::TESTS_ERROR_EXERCISE_AFTER_BLANKS);
     }
-    error(words[0].column, std::string("this line is no test: write a test as its tape, \"=>\" and what the "
-                                       "machine must do, as ") +
-                               EXAMPLE_TEST + ", and begin a line of the exercise's text with \"#\"");
+    error(words[0].column, MessageId::TESTS_ERROR_NO_TEST_LINE);
 }
 
 void TestFileReader::readTest(const std::vector<Word>& words, long endColumn) {
-    if (words[0].arrow) {
-        return error(words[0].column, std::string("the line begins with \"=>\", but a test begins with its tape; "
-                                                  "write the tape before it, as ") +
-                                          EXAMPLE_TEST);
-    }
-    if (!words[1].arrow) {
-        return error(words[1].column,
-                     "the tape holds a space before this, which would be part of a cell; remove the space, or "
-                     "write the tape in double quotes if a cell holds it");
-    }
+    if (words[0].arrow) return error(words[0].column, MessageId::TESTS_ERROR_ARROW_FIRST);
+    if (!words[1].arrow) return error(words[1].column, MessageId::TESTS_ERROR_SPACE_IN_TAPE);
     for (std::size_t i = 2; i < words.size(); ++i) {
-        if (words[i].arrow) {
-            return error(words[i].column,
-                         "\"=>\" stands twice; a test holds it once, so write a text that holds \"=>\" in "
-                         "double quotes");
-        }
+        if (words[i].arrow) return error(words[i].column, MessageId::TESTS_ERROR_ARROW_TWICE);
     }
     MachineTest test;
     test.line = line_;
@@ -304,9 +266,7 @@ void TestFileReader::readTest(const std::vector<Word>& words, long endColumn) {
     test.limit = limit_;
     if (!readExpectation(words, endColumn, test)) return;
     if (!hasStateToken(test.tape)) {
-        return error(words[0].column,
-                     "the tape has no state token: no cell begins with \"q\", so the machine never starts; "
-                     "write the initial state before the cell it reads, as q0,1,0,1,1");
+        return error(words[0].column, MessageId::TESTS_ERROR_NO_STATE_TOKEN);
     }
     file_.tests.push_back(test);
     unusedLimits_.clear();
@@ -316,14 +276,15 @@ bool TestFileReader::readExpectation(const std::vector<Word>& words, long endCol
     static const struct {
         const char* keyword;
         Expectation expectation;
-        const char* value;  // what follows the keyword, as a sentence names it; null: nothing
-    } kinds[] = {{"tape", Expectation::TAPE, "the cells hold"},
-                 {"config", Expectation::CONFIG, "the configuration holds"},
-                 {"state", Expectation::STATE, "the state's name holds"},
-                 {"halts", Expectation::HALTS, nullptr},
-                 {"runs", Expectation::RUNS, nullptr}};
+        bool takesValue;
+        MessageId spaceInValue;  // the error of a value of more than one word
+    } kinds[] = {{"tape", Expectation::TAPE, true, MessageId::TESTS_ERROR_SPACE_IN_CELLS},
+                 {"config", Expectation::CONFIG, true, MessageId::TESTS_ERROR_SPACE_IN_CONFIG},
+                 {"state", Expectation::STATE, true, MessageId::TESTS_ERROR_SPACE_IN_STATE},
+                 {"halts", Expectation::HALTS, false, {}},
+                 {"runs", Expectation::RUNS, false, {}}};
     if (words.size() < 3) {
-        error(endColumn, std::string("nothing follows \"=>\"; write what the machine must do: ") + EXPECTATIONS);
+        error(endColumn, MessageId::TESTS_ERROR_NOTHING_AFTER_ARROW);
         return false;
     }
     const Word& keyword = words[2];
@@ -331,54 +292,48 @@ bool TestFileReader::readExpectation(const std::vector<Word>& words, long endCol
         if (keyword.quoted || keyword.text != kind.keyword) continue;
         test.expectation = kind.expectation;
         const std::size_t values = words.size() - 3;
-        if (kind.value == nullptr && values > 0) {
-            error(words[3].column, std::string(kind.keyword) + " takes nothing after it; remove " +
-                                       quoted(words[3].text));
+        if (!kind.takesValue && values > 0) {
+            error(words[3].column, MessageId::TESTS_ERROR_TAKES_NOTHING,
+                  {{"keyword", kind.keyword}, {"word", shown(words[3].text)}});
             return false;
         }
         if (kind.expectation == Expectation::STATE && values == 0) {
-            error(endColumn, "state needs the name of the state the machine halts in, as state q3");
+            error(endColumn, MessageId::TESTS_ERROR_STATE_NEEDS_NAME);
             return false;
         }
         if (values > 1) {
-            error(words[4].column, std::string(kind.value) +
-                                       " a space before this; remove the space, or write the whole text in "
-                                       "double quotes if it holds one");
+            error(words[4].column, kind.spaceInValue);
             return false;
         }
         if (values == 1) test.expected = words[3].text;
         if (kind.expectation == Expectation::TAPE && endsWithBlankCell(test.expected)) {
-            error(words[3].column,
-                  "the cells end with the blank cell \"B\", but trailing blank cells are cut from the final "
-                  "tape before it is compared, so this test cannot pass; remove the trailing B cells (an "
-                  "all-blank tape is tape with nothing after it)");
+            error(words[3].column, MessageId::TESTS_ERROR_BLANK_CELLS_AT_END);
             return false;
         }
         return true;
     }
-    error(keyword.column, quoted(keyword.text) + " is nothing a machine can do; write " + EXPECTATIONS +
-                              " after \"=>\"");
+    error(keyword.column, MessageId::TESTS_ERROR_UNKNOWN_EXPECTATION, {{"word", shown(keyword.text)}});
     return false;
 }
 
 void TestFileReader::readLimit(const std::vector<Word>& words, long endColumn) {
     uint64_t limit = 0;
-    if (words.size() < 2) return error(endColumn, LIMIT_NEEDS);
-    if (words[1].quoted || !parseLimit(words[1].text, &limit)) return error(words[1].column, LIMIT_NEEDS);
+    if (words.size() < 2) return error(endColumn, MessageId::TESTS_ERROR_LIMIT_NEEDS_COUNT);
+    if (words[1].quoted || !parseLimit(words[1].text, &limit)) {
+        return error(words[1].column, MessageId::TESTS_ERROR_LIMIT_NEEDS_COUNT);
+    }
     if (words.size() > 2) {
-        return error(words[2].column, "limit takes one number; remove " + quoted(words[2].text));
+        return error(words[2].column, MessageId::TESTS_ERROR_LIMIT_TAKES_ONE, {{"word", shown(words[2].text)}});
     }
     limit_ = limit;
     unusedLimits_.push_back(TestFileError{line_, words[0].column, std::string()});
 }
 
-std::string applicationsText(uint64_t applications) {
-    return std::to_string(applications) + (applications == 1 ? " rule application" : " rule applications");
-}
-
 }  // namespace
 
-TestFile parseTestFile(const std::vector<unsigned char>& bytes) { return TestFileReader().read(bytes); }
+TestFile parseTestFile(const std::vector<unsigned char>& bytes, Language language) {
+    return TestFileReader(language).read(bytes);
+}
 
 bool machineRules(const std::vector<unsigned char>& raw, std::string& rules) {
     LoadOrigins origins;
@@ -426,40 +381,60 @@ TestOutcome judgeTest(const MachineTest& test, const TestRunEnd& end) {
     TestOutcome outcome{false, end.halted, end.applications, std::string()};
     if (!end.halted) {
         outcome.passed = test.expectation == Expectation::RUNS;
-        outcome.got = "still running after " + applicationsText(end.applications);
         return outcome;
     }
     switch (test.expectation) {
         case Expectation::TAPE:
             outcome.passed = end.tape == test.expected;
-            outcome.got = "tape " + testFileWord(end.tape);
+            outcome.ended = "tape " + testFileWord(end.tape);
             break;
         case Expectation::CONFIG:
             outcome.passed = end.configuration == test.expected;
-            outcome.got = "config " + testFileWord(end.configuration);
+            outcome.ended = "config " + testFileWord(end.configuration);
             break;
         case Expectation::STATE:
             outcome.passed = end.state == test.expected;
-            outcome.got = "state " + testFileWord(end.state);
+            outcome.ended = "state " + testFileWord(end.state);
             break;
         case Expectation::HALTS:
         case Expectation::RUNS:
             outcome.passed = test.expectation == Expectation::HALTS;
-            outcome.got = "halted after " + applicationsText(end.applications);
             break;
     }
     return outcome;
 }
 
+std::string outcomeText(const TestOutcome& outcome, Language language) {
+    if (outcome.halted && !outcome.ended.empty()) return outcome.ended;
+    const MessageId said = outcome.halted ? MessageId::TESTS_GOT_HALTED : MessageId::TESTS_GOT_RUNNING;
+    return pluralText(language, said, outcome.applications, {{"count", std::to_string(outcome.applications)}});
+}
+
+std::string composedMachine(const std::string& rules, const MachineTest& test) { return rules + test.tape; }
+
 TestOutcome runTest(const std::string& rules, const MachineTest& test) {
-    const std::string bytes = rules + test.tape;
-    RuleRun run;
-    run.load(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    run.runTo(test.limit);
-    const TestRunEnd end{run.halted(), run.applications(), run.stateText,
-                         finalTape(run.tokenList, run.markPos, run.headPos),
-                         configurationOf(run.tokenList, run.markPos, run.headPos)};
-    return judgeTest(test, end);
+    TestRun run(rules, test);
+    run.runFor(test.limit);
+    return run.outcome();
+}
+
+TestRun::TestRun(const std::string& rules, const MachineTest& test) : test_(test) {
+    const std::string bytes = composedMachine(rules, test);
+    run_.load(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+bool TestRun::runFor(uint64_t applications) {
+    const uint64_t made = run_.applications();
+    const uint64_t left = test_.limit > made ? test_.limit - made : 0;
+    run_.runTo(applications >= left ? test_.limit : made + applications);
+    return done();
+}
+
+TestOutcome TestRun::outcome() const {
+    const TestRunEnd end{run_.halted(), run_.applications(), run_.stateText,
+                         finalTape(run_.tokenList, run_.markPos, run_.headPos),
+                         configurationOf(run_.tokenList, run_.markPos, run_.headPos)};
+    return judgeTest(test_, end);
 }
 
 std::string expectationText(const MachineTest& test) {

@@ -29,7 +29,9 @@ constexpr int EXIT_SOME_FAILED = 1;
 // A test file may be long, but not without bound: it is read whole.
 constexpr std::size_t TEST_FILE_LIMIT = 8u << 20;
 
-const char NO_RULES[] = "no \"//\" ends the rules";
+// The grade book's language, whatever the run's: an ASCII book that every spreadsheet
+// reads alike, in any locale, with the words its formulas compare.
+constexpr Language BOOK = Language::ENGLISH;
 
 // An output may replace neither the test file, nor a machine, nor the other output.
 bool outputsAreSafe(const TraceOptions& options) {
@@ -40,32 +42,13 @@ bool outputsAreSafe(const TraceOptions& options) {
         if (output == options.csvPath && options.outPath != nullptr) inputs.push_back(options.outPath);
         for (const char* input : inputs) {
             if (platform::sameFile(input, output)) {
-                std::fprintf(stderr, "tapewright-trace: %s names %s itself; the output would destroy it\n",
-                             output, input);
+                tell(options.language, MessageId::TRACE_OUTPUT_ONTO_INPUT,
+                     {{"output", pathText(output)}, {"input", pathText(input)}});
                 return false;
             }
         }
     }
     return true;
-}
-
-// The test file read and parsed; false when it cannot be used, its errors printed.
-bool readTests(const char* path, TestFile& tests) {
-    platform::FileStart file;
-    if (!platform::readFileStart(path, TEST_FILE_LIMIT, file)) {
-        reportUnread(path, file);
-        return false;
-    }
-    if (file.size > file.bytes.size()) {
-        std::fprintf(stderr, "tapewright-trace: %s holds %llu bytes; a test file may hold at most %llu\n", path,
-                     static_cast<unsigned long long>(file.size), static_cast<unsigned long long>(TEST_FILE_LIMIT));
-        return false;
-    }
-    tests = parseTestFile(file.bytes);
-    for (const TestFileError& error : tests.errors) {
-        std::fprintf(stderr, "%s:%ld:%ld: %s\n", path, error.line, error.column, error.text.c_str());
-    }
-    return tests.errors.empty();
 }
 
 struct MachineGrade {
@@ -159,40 +142,44 @@ void appendCsvRow(std::string& out, const std::vector<std::string>& fields) {
     out += "\r\n";
 }
 
-// Writes what one machine did and adds its rows; returns its exit status.
-int report(const char* path, const MachineGrade& grade, const TestFile& tests, LineOutput& out, std::string& csv) {
+// The rows of a machine whose tests did not run: errors for a file that was not read,
+// failures for one without a marker.
+void addUnrunRows(const char* path, const MachineGrade& grade, const TestFile& tests, std::string& csv) {
+    const std::string got = grade.read ? text(BOOK, MessageId::TESTS_GOT_NO_RULES)
+                                       : text(BOOK, MessageId::TRACE_TESTS_UNREAD, {{"reason", unreadReason(grade.unread, BOOK)}});
+    for (const MachineTest& test : tests.tests) {
+        appendCsvRow(csv, {path, std::to_string(test.line), grade.read ? "fail" : "error", expectationText(test), got, ""});
+    }
+}
+
+// Writes what one machine did, in language, and adds its rows; returns its exit status.
+int report(const char* path, const MachineGrade& grade, const TestFile& tests, Language language, LineOutput& out,
+           std::string& csv) {
+    const std::string name = pathText(path);
     const std::size_t count = tests.tests.size();
     std::size_t passed = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    if (!grade.hasRules) addUnrunRows(path, grade, tests, csv);
+    for (std::size_t i = 0; i < count && grade.hasRules; ++i) {
         const MachineTest& test = tests.tests[i];
+        const TestOutcome& outcome = grade.outcomes[i];
         const std::string expected = expectationText(test);
-        std::string result = "fail";
-        std::string got = grade.read ? NO_RULES : "cannot open it: " + unreadReason(grade.unread);
-        std::string applications;
-        if (!grade.read) result = "error";
-        if (grade.hasRules) {
-            const TestOutcome& outcome = grade.outcomes[i];
-            result = outcome.passed ? "pass" : "fail";
-            got = outcome.got;
-            applications = std::to_string(outcome.applications);
-            passed += outcome.passed;
-            if (!outcome.passed) {
-                out.writeLine(std::string(path) + ":" + std::to_string(test.line) + ": expected " + expected + ", got " +
-                              got);
-            }
+        passed += outcome.passed;
+        if (!outcome.passed) {
+            out.writeLine(name + ":" + std::to_string(test.line) + ": " +
+                          text(language, MessageId::TRACE_TESTS_FAILED,
+                               {{"expected", expected}, {"got", outcomeText(outcome, language)}}));
         }
-        appendCsvRow(csv, {path, std::to_string(test.line), result, expected, got, applications});
+        appendCsvRow(csv, {path, std::to_string(test.line), outcome.passed ? "pass" : "fail", expected,
+                           outcomeText(outcome, BOOK), std::to_string(outcome.applications)});
     }
     if (!grade.read) {
         out.flush();
-        reportUnread(path, grade.unread);
+        reportUnread(path, grade.unread, language);
         return EXIT_USAGE;
     }
-    if (!grade.hasRules) {
-        out.writeLine(std::string(path) + ": error: " + NO_RULES +
-                      ", so no test's tape can follow them; end the last rule's \"/\" with one more \"/\"");
-    }
-    out.writeLine(std::string(path) + ": " + std::to_string(passed) + "/" + std::to_string(count) + " passed");
+    if (!grade.hasRules) out.writeLine(name + ": error: " + text(language, MessageId::TRACE_TESTS_NO_RULES));
+    out.writeLine(name + ": " + text(language, MessageId::TRACE_TESTS_PASSED,
+                                     {{"passed", std::to_string(passed)}, {"count", std::to_string(count)}}));
     return passed == count ? EXIT_ALL_PASSED : EXIT_SOME_FAILED;
 }
 
@@ -202,36 +189,60 @@ int gradeAll(const TraceOptions& options, const TestFile& tests, LineOutput& out
     int status = EXIT_ALL_PASSED;
     Grading grading(options.paths, tests);
     for (std::size_t i = 0; i < options.paths.size() && !out.failed(); ++i) {
-        status = std::max(status, report(options.paths[i], grading.take(i), tests, out, csv));
+        status = std::max(status, report(options.paths[i], grading.take(i), tests, options.language, out, csv));
     }
     return status;
 }
 
-bool openOutput(platform::Output& output, const char* path) {
+bool openOutput(platform::Output& output, const char* path, Language language) {
     int error = 0;
     if (path == nullptr || output.open(path, error)) return true;
-    std::fprintf(stderr, "tapewright-trace: cannot write %s: %s\n", path, platform::errorText(error).c_str());
+    tell(language, MessageId::TRACE_OUTPUT_CANNOT_WRITE, {{"path", pathText(path)}, {"reason", platform::errorText(error)}});
     return false;
 }
 
 }  // namespace
 
+bool readTests(const char* path, Language language, TestFile& tests, std::vector<unsigned char>& bytes) {
+    platform::FileStart file;
+    if (!platform::readFileStart(path, TEST_FILE_LIMIT, file)) {
+        reportUnread(path, file, language);
+        return false;
+    }
+    if (file.size > file.bytes.size()) {
+        tell(language, MessageId::TRACE_TESTS_TOO_LARGE,
+             {{"path", pathText(path)}, {"size", std::to_string(file.size)}, {"limit", std::to_string(TEST_FILE_LIMIT)}});
+        return false;
+    }
+    tests = parseTestFile(file.bytes, language);
+    const std::string name = pathText(path);
+    for (const TestFileError& error : tests.errors) {
+        std::fprintf(stderr, "%s:%ld:%ld: %s\n", name.c_str(), error.line, error.column, error.text.c_str());
+    }
+    bytes = std::move(file.bytes);
+    return tests.errors.empty();
+}
+
 int runTests(const TraceOptions& options) {
     TestFile tests;
-    if (!readTests(options.testsPath, tests) || !outputsAreSafe(options)) return EXIT_USAGE;
+    std::vector<unsigned char> bytes;
+    if (!readTests(options.testsPath, options.language, tests, bytes) || !outputsAreSafe(options)) return EXIT_USAGE;
     platform::Output output;
     platform::Output book;
-    if (!openOutput(output, options.outPath) || !openOutput(book, options.csvPath)) return EXIT_USAGE;
+    if (!openOutput(output, options.outPath, options.language) || !openOutput(book, options.csvPath, options.language)) {
+        return EXIT_USAGE;
+    }
     LineOutput out(output);
+    // The columns' names are the book's own, for the programs that import it.
     std::string csv = "file,line,result,expected,got,applications\r\n";
     const int graded = gradeAll(options, tests, out, csv);
-    const int status = endOutput(output, out, options.outPath, graded);
+    const int status = endOutput(output, out, options.outPath, graded, options.language);
     // A book only when the output was complete; otherwise it is left as it was.
     if (options.csvPath == nullptr || (status == EXIT_USAGE && graded != EXIT_USAGE)) return status;
     int error = 0;
     if (!book.write(csv.data(), csv.size(), error) || !book.finish(true, error)) {
-        std::fprintf(stderr, "tapewright-trace: writing %s failed: %s; it is left as it was\n", options.csvPath,
-                     platform::errorText(error).c_str());
+        tell(options.language, MessageId::TRACE_OUTPUT_FAILED_KEPT,
+             {{"path", pathText(options.csvPath)}, {"reason", platform::errorText(error)}});
         return EXIT_USAGE;
     }
     return status;

@@ -1,8 +1,8 @@
 // tapewright-trace: runs, tokenizes or checks a machine file from the command line,
 // prints its configuration trace, writes the browser page with it preloaded, or runs a
 // test file on machine files.
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "machine/program_text.h"
 #include "platform/output.h"
@@ -30,12 +30,22 @@ int runMode(const TraceOptions& options, const platform::FileStart& file, const 
     return EXIT_USAGE;
 }
 
+// The page of --html, with the test file of --tests when given.
+bool makePage(const TraceOptions& options, const platform::FileStart& file, std::string& page) {
+    TestFile tests;
+    std::vector<unsigned char> testBytes;
+    const bool withTests = options.pageTestsPath != nullptr;
+    if (withTests && !readTests(options.pageTestsPath, options.language, tests, testBytes)) return false;
+    return makeBrowserPage(findBrowserPage(options.pagePath), file.bytes, options.path,
+                           withTests ? &testBytes : nullptr, options.language, page);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     TraceOptions options;
     switch (parseOptions(argc, argv, options)) {
-        case Parsed::HELP: return printHelp();
+        case Parsed::HELP: return printHelp(options.language);
         case Parsed::VERSION: return printVersion();
         case Parsed::MISTAKE: return EXIT_USAGE;
         case Parsed::RUN: break;
@@ -44,29 +54,32 @@ int main(int argc, char** argv) {
     // Read as a load reads it: only a regular file, never waiting on a FIFO or a device.
     platform::FileStart file;
     if (!platform::readFileStart(options.path, LOAD_READ_LIMIT, file)) {
-        reportUnread(options.path, file);
+        reportUnread(options.path, file, options.language);
         return EXIT_USAGE;
     }
-    // The output would take the machine's place.
+    // The output would take the machine's place, or the tests'.
     if (options.outPath != nullptr && platform::sameFile(options.path, options.outPath)) {
-        std::fprintf(stderr, "tapewright-trace: -o %s names FILE itself; the output would destroy it\n",
-                     options.outPath);
+        tell(options.language, MessageId::TRACE_OUTPUT_ONTO_FILE, {{"output", pathText(options.outPath)}});
         return EXIT_USAGE;
     }
-    // The page before the output, so that a missing page leaves OUT as it was.
+    if (options.outPath != nullptr && options.pageTestsPath != nullptr &&
+        platform::sameFile(options.pageTestsPath, options.outPath)) {
+        tell(options.language, MessageId::TRACE_OUTPUT_ONTO_INPUT,
+             {{"output", pathText(options.outPath)}, {"input", pathText(options.pageTestsPath)}});
+        return EXIT_USAGE;
+    }
+    // The page before the output, so that a missing page or a test file with errors
+    // leaves OUT as it was.
     std::string page;
-    if (options.mode == Mode::HTML &&
-        !makeBrowserPage(findBrowserPage(options.pagePath), file.bytes, options.path, page)) {
-        return EXIT_USAGE;
-    }
+    if (options.mode == Mode::HTML && !makePage(options, file, page)) return EXIT_USAGE;
     platform::Output output;
     int error = 0;
     if (options.outPath != nullptr && !output.open(options.outPath, error)) {
-        std::fprintf(stderr, "tapewright-trace: cannot write %s: %s\n", options.outPath,
-                     platform::errorText(error).c_str());
+        tell(options.language, MessageId::TRACE_OUTPUT_CANNOT_WRITE,
+             {{"path", pathText(options.outPath)}, {"reason", platform::errorText(error)}});
         return EXIT_USAGE;
     }
     LineOutput out(output);
     const int status = runMode(options, file, page, out);
-    return endOutput(output, out, options.outPath, status);
+    return endOutput(output, out, options.outPath, status, options.language);
 }

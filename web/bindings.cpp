@@ -15,6 +15,7 @@
 #include "tools/machine_check.h"
 #include "web/cp932_text.h"
 #include "web/session.h"
+#include "web/test_panel.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ std::vector<std::string> namesOf(const char* lines) {
 struct Page {
     PageClock clock;
     WebSession session{clock};
+    TestPanel tests{clock};
     std::string answer;
     Cp932Encoding encoded;
 };
@@ -141,6 +143,30 @@ EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int siz
 // the page reads the answer by its size.
 EMSCRIPTEN_KEEPALIVE const char* tw_decode(Page* page, const char* bytes, int size) {
     page->answer = cp932ToUtf8(bytes, static_cast<std::size_t>(size));
+    return page->answer.c_str();
+}
+
+// The Tests panel: the test file's bytes and the machine's as the editor holds them;
+// either starts the tests again when it changes what they run.
+EMSCRIPTEN_KEEPALIVE void tw_tests_set(Page* page, const char* bytes, int size) {
+    page->tests.setTests(std::string(bytes, static_cast<std::size_t>(size)));
+}
+EMSCRIPTEN_KEEPALIVE void tw_tests_machine(Page* page, const char* bytes, int size) {
+    page->tests.setMachine(std::string(bytes, static_cast<std::size_t>(size)));
+}
+EMSCRIPTEN_KEEPALIVE void tw_tests_run(Page* page) { page->tests.rerun(); }
+EMSCRIPTEN_KEEPALIVE void tw_tests_stop(Page* page) { page->tests.stop(); }
+
+// One frame's work on the tests at now (performance.now()), and the panel's view.
+EMSCRIPTEN_KEEPALIVE const char* tw_tests_frame(Page* page, double at) {
+    page->tests.frame(at);
+    page->answer = page->tests.viewJson();
+    return page->answer.c_str();
+}
+
+// The machine file the test at index runs, its bytes read by their size.
+EMSCRIPTEN_KEEPALIVE const char* tw_tests_composed(Page* page, int index) {
+    page->answer = page->tests.composed(static_cast<std::size_t>(std::max(0, index)));
     return page->answer.c_str();
 }
 

@@ -28,6 +28,10 @@ const state = {
   checkTimer: 0,
   lastAnnounce: 0,
   drawn: { tape: null, rules: null, marks: null, findings: null },
+  // The Tests panel: the test file's bytes (typed text encoded, or a file's or a link's
+  // own bytes), its text, the core's last view of it, and the change of it drawn last.
+  tests: { bytes: new Uint8Array(0), value: '', typed: true, rejected: [], view: null, timer: 0, frameRequest: 0,
+    drawn: -1, restored: false },
 };
 
 // Bytes and strings across the module's memory.
@@ -47,6 +51,18 @@ const json = (at) => JSON.parse(state.M.UTF8ToString(at));
 // The core's last answer whole, zero bytes included.
 const answer = (at) => new TextDecoder().decode(state.M.HEAPU8.subarray(at, at + state.M._tw_answer_size(state.page)));
 const decode = (bytes) => withBytes(bytes, (at, size) => answer(state.M._tw_decode(state.page, at, size)));
+// The core's last answer as bytes.
+const answerBytes = (at) => state.M.HEAPU8.slice(at, at + state.M._tw_answer_size(state.page));
+
+// Texts kept across a reload of this page, in the browser's storage, under the page's
+// own name; without storage (a browser that refuses it) nothing is kept.
+const KEPT_PREFIX = 'tapewright ' + location.pathname + ' ';
+function keep(name, value) {
+  try { localStorage.setItem(KEPT_PREFIX + name, value); } catch { /* nothing kept */ }
+}
+function kept(name) {
+  try { return localStorage.getItem(KEPT_PREFIX + name); } catch { return null; }
+}
 
 // The run: a command, then the frame that shows it; frames go on while the core wants.
 function runFrame(announce) {
@@ -73,15 +89,16 @@ function sendString(name, value) {
   runFrame(true);
 }
 
-// The editor: typed text is encoded to code page 932; what it cannot hold is marked.
-function encodeEditor() {
-  const value = $('source').value;
+// Typed text is encoded to code page 932; what it cannot hold is left out, and named.
+function encodeText(value) {
   const { M, page } = state;
   withString(value, (at) => M._tw_encode(page, at, M.lengthBytesUTF8(value)));
   const size = M._tw_encoded_size(page);
   const bytes = M.HEAPU8.slice(M._tw_encoded_bytes(page), M._tw_encoded_bytes(page) + size);
   return { bytes, rejected: json(M._tw_encoded_rejected(page)), value };
 }
+// The editor: what code page 932 cannot hold is marked in its text.
+const encodeEditor = () => encodeText($('source').value);
 // The findings place their tokens in the bytes decoded, and in the characters of the
 // editor that the bytes left out (none for bytes opened from a file).
 function checkMachine(bytes, rejected = []) {
@@ -97,7 +114,7 @@ function editorChanged() {
   state.editor.rejected = rejected;
   state.editor.typed = true;
   clearTimeout(state.checkTimer);
-  state.checkTimer = setTimeout(() => checkMachine(bytes, rejected), CHECK_AFTER_MS);
+  state.checkTimer = setTimeout(() => { checkMachine(bytes, rejected); testMachine(bytes); }, CHECK_AFTER_MS);
   render(state.view);
 }
 function showMachineText() {
@@ -107,6 +124,7 @@ function showMachineText() {
   state.editor.rejected = [];
   state.editor.typed = false;
   checkMachine(state.machine.bytes);
+  testMachine(state.machine.bytes);
 }
 // Places in the decoded bytes as places in the editor: a CR LF pair of a file stands
 // there as one LF, and the characters the machine left out stand there too.
@@ -161,7 +179,6 @@ function showText(element, value) {
   if (plain) element.append(plain);
 }
 function setEnabled(id, enabled) { $(id).setAttribute('aria-disabled', enabled ? 'false' : 'true'); }
-const enabled = (id) => $(id).getAttribute('aria-disabled') !== 'true';
 
 // What the page shows: the core's view of the run, the editor and the note. It alone
 // writes the page.
@@ -179,6 +196,7 @@ function render(view, announce = false) {
   }
   renderRuleMarks(view);
   renderNote(view);
+  renderTests(state.tests.view);
   const now = performance.now();
   if (announce || !view.running || now - state.lastAnnounce >= ANNOUNCE_EVERY_MS) {
     state.lastAnnounce = now;
@@ -370,7 +388,154 @@ function renderRuleMarks(view) {
   }
 }
 
-// Links: #m=<base64url of the bytes>&d=<display>&b=<breakpoints>.
+// The Tests panel: the core parses the test file, runs its tests on the rules of the
+// machine in the editor a slice at a time in animation frames, and words the results;
+// the script hands it the texts, asks for frames while it is busy and draws its view.
+function testsFrame() {
+  cancelAnimationFrame(state.tests.frameRequest);
+  state.tests.frameRequest = 0;
+  state.tests.view = json(state.M._tw_tests_frame(state.page, performance.now()));
+  render(state.view);
+  if (state.tests.view.busy) state.tests.frameRequest = requestAnimationFrame(testsFrame);
+}
+function testMachine(bytes) {
+  withBytes(bytes, (at, size) => state.M._tw_tests_machine(state.page, at, size));
+  testsFrame();
+}
+function sendTests() {
+  clearTimeout(state.tests.timer);
+  withBytes(state.tests.bytes, (at, size) => state.M._tw_tests_set(state.page, at, size));
+  testsFrame();
+}
+// Typed tests run after a pause in typing, as the check does.
+function testsChanged() {
+  const { bytes, rejected, value } = encodeText($('tests').value);
+  Object.assign(state.tests, { bytes, rejected, value, typed: true });
+  keep('tests', value);
+  clearTimeout(state.tests.timer);
+  state.tests.timer = setTimeout(sendTests, CHECK_AFTER_MS);
+  render(state.view);
+}
+// Tests that were not typed: a file's or a link's bytes, or a text kept from before.
+function setTests(bytes, value = decode(bytes), rejected = []) {
+  Object.assign(state.tests, { bytes, value, rejected, typed: false });
+  keep('tests', value);
+  sendTests();
+}
+function setTestsText(value) {
+  const { bytes, rejected } = encodeText(value);
+  setTests(bytes, value, rejected);
+}
+function openTestsFile(file) {
+  file.arrayBuffer().then((buffer) => setTests(new Uint8Array(buffer)));
+}
+function runTestsNow() {
+  withBytes(state.tests.bytes, (at, size) => state.M._tw_tests_set(state.page, at, size));
+  withBytes(state.machine.bytes, (at, size) => state.M._tw_tests_machine(state.page, at, size));
+  clearTimeout(state.tests.timer);
+  state.M._tw_tests_run(state.page);
+  testsFrame();
+}
+// A test's machine, the rules and its tape, into the editor and loaded: display 0. The
+// rules are the editor's as they stand, typed just now or not.
+function loadTest(index) {
+  withBytes(state.machine.bytes, (at, size) => state.M._tw_tests_machine(state.page, at, size));
+  const bytes = answerBytes(state.M._tw_tests_composed(state.page, index));
+  if (bytes.length === 0) return;
+  state.machine = { bytes, name: state.machine.name };
+  showMachineText();
+  load();
+}
+// At the start: the tests kept from before, else an exercise page's own; a link's come
+// after, except on a reload, which keeps what was there.
+function startTests() {
+  const keptTests = kept('tests');
+  const navigation = performance.getEntriesByType('navigation')[0];
+  state.tests.restored = keptTests !== null && navigation && navigation.type === 'reload';
+  if (keptTests !== null) setTestsText(keptTests);
+  else if (TW_PRELOAD && TW_PRELOAD.tests) setTests(fromBase64Url(TW_PRELOAD.tests));
+}
+// A link's tests, read as far as they can be; returns a note when not all of them could.
+function openLinkTests(params) {
+  const restored = state.tests.restored;
+  state.tests.restored = false;
+  if (!params.has('t') || restored) return null;
+  const value = params.get('t').replace(/=+$/, '');
+  const readable = /^[A-Za-z0-9_-]*/.exec(value)[0];
+  // A last group of one character holds no whole byte.
+  const whole = readable.length % 4 === 1 ? readable.slice(0, -1) : readable;
+  setTests(fromBase64Url(whole));
+  if (whole.length === value.length) return null;
+  return 'The link\'s tests could not all be read: t holds ' +
+    (readable.length < value.length ? 'a character that is no base64url at ' + (readable.length + 1) : 'a last character that holds no byte') +
+    '; the tests hold the ' + state.tests.bytes.length + ' bytes before it.';
+}
+
+// The panel's view: the exercise's text, the results and errors as --test words them.
+function renderTests(view) {
+  const { value, rejected } = state.tests;
+  if (!state.tests.typed) {
+    $('tests').value = value;
+    state.tests.typed = true;
+  }
+  const note = $('tests-rejected');
+  note.hidden = rejected.length === 0;
+  note.textContent = rejected.length === 0 ? '' : 'Code page 932 cannot hold ' +
+    rejected.map((at) => '"' + String.fromCodePoint(value.codePointAt(at)) + '"').join(', ') + ': left out of the tests.';
+  if (!view || view.changes === state.tests.drawn) return;
+  setEnabled('run-tests', view.buttons.run);
+  setEnabled('stop-tests', view.buttons.stop);
+  state.tests.drawn = view.changes;
+  const exercise = $('exercise');
+  exercise.textContent = '';
+  for (const line of view.exercise) {
+    const paragraph = document.createElement('p');
+    showText(paragraph, line);
+    exercise.append(paragraph);
+  }
+  exercise.hidden = view.exercise.length === 0;
+  $('tests-summary').textContent = view.summary;
+  $('tests-machine-error').textContent = view.machineError || '';
+  $('tests-machine-error').hidden = !view.machineError;
+  renderTestResults(view);
+}
+function renderTestResults(view) {
+  const list = $('test-results');
+  list.setAttribute('aria-busy', view.busy ? 'true' : 'false');
+  const items = [...view.errors.map((error) => ({ result: 'error', text: error.text })), ...view.results];
+  while (list.children.length > items.length) list.lastElementChild.remove();
+  items.forEach((item, index) => {
+    let row = list.children[index];
+    if (!row) {
+      row = document.createElement('li');
+      list.append(row);
+    }
+    const clickable = item.result !== 'error' && !view.machineError;
+    const key = JSON.stringify([item.result, item.text, clickable]);
+    if (row.dataset.key === key) return;
+    row.dataset.key = key;
+    row.dataset.result = item.result;
+    row.textContent = '';
+    const body = document.createElement(clickable ? 'button' : 'span');
+    if (clickable) {
+      body.type = 'button';
+      body.dataset.index = String(index - view.errors.length);
+    }
+    if (item.result !== 'error') {
+      const verdict = document.createElement('span');
+      verdict.className = 'verdict';
+      verdict.textContent = item.result;
+      body.append(verdict, ' ');
+    }
+    const said = document.createElement('span');
+    said.className = 'said';
+    showText(said, item.text);
+    body.append(said);
+    row.append(body);
+  });
+}
+
+// Links: #m=<base64url of the bytes>&d=<display>&b=<breakpoints>&t=<base64url of the tests>.
 function toBase64Url(bytes) {
   let binary = '';
   for (const b of bytes) binary += String.fromCharCode(b);
@@ -393,6 +558,7 @@ function currentLink() {
   let hash = '#m=' + toBase64Url(bytes) + (same ? '&d=' + state.view.display : '');
   const b = breakpointParam();
   if (b) hash += '&b=' + b;
+  if (state.tests.bytes.length) hash += '&t=' + toBase64Url(state.tests.bytes);
   return location.href.split('#')[0] + hash;
 }
 function showLinkNote(message) {
@@ -412,7 +578,11 @@ function copyLink() {
 }
 function openLink() {
   const params = new URLSearchParams(location.hash.slice(1));
-  if (!params.has('m')) return false;
+  const testsNote = openLinkTests(params);
+  if (!params.has('m')) {
+    if (testsNote) showLinkNote(testsNote);
+    return false;
+  }
   state.machine = { bytes: fromBase64Url(params.get('m')), name: '' };
   showMachineText();
   load();
@@ -426,6 +596,7 @@ function openLink() {
     withString(states.join('\n'), (statesAt) => state.M._tw_set_breakpoints(state.page, rulesAt, statesAt)));
   if (params.has('d')) state.M._tw_seek(state.page, Number(params.get('d')));
   runFrame(true);
+  if (testsNote) showLinkNote(testsNote);
   return true;
 }
 
@@ -462,12 +633,22 @@ function wireEditor() {
     if (file) openFile(file);
   });
 }
+function wireTests() {
+  $('tests').addEventListener('input', testsChanged);
+  $('run-tests').addEventListener('click', runTestsNow);
+  $('stop-tests').addEventListener('click', () => { state.M._tw_tests_stop(state.page); testsFrame(); });
+  $('open-tests').addEventListener('change', () => { if ($('open-tests').files[0]) openTestsFile($('open-tests').files[0]); });
+  $('test-results').addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-index]');
+    if (button) loadTest(Number(button.dataset.index));
+  });
+}
 function wireRun() {
   for (const name of ['start', 'stop', 'step', 'back']) $(name).addEventListener('click', () => send(name));
   $('prev-mstep').addEventListener('click', () => send('previous_machine_step'));
   $('next-mstep').addEventListener('click', () => send('next_machine_step'));
-  $('link').addEventListener('click', () => { if (enabled('link')) copyLink(); });
-  $('export').addEventListener('click', () => { if (enabled('export')) exportTrace(); });
+  $('link').addEventListener('click', () => { if (state.view.loaded) copyLink(); });
+  $('export').addEventListener('click', () => { if (state.view.loaded) exportTrace(); });
   $('timeline').addEventListener('input', () => send('seek', Number($('timeline').value)));
   for (const radio of document.querySelectorAll('input[name=speed]')) {
     radio.addEventListener('change', () => sendString('speed', radio.value));
@@ -497,7 +678,9 @@ function startPage() {
   state.version = text(state.M._tw_version());
   wireEditor();
   wireRun();
+  wireTests();
   runFrame(false);
+  startTests();
   if (TW_PRELOAD) {
     state.machine = { bytes: fromBase64Url(TW_PRELOAD.bytes), name: TW_PRELOAD.name };
     showMachineText();

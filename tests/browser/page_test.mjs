@@ -1,8 +1,9 @@
 // The browser page (build-web/tapewright.html) in headless Chromium, opened from file://:
 // its texts at every display against tapewright-trace, typing in code page 932, the
 // findings of the check, links, the preloaded page of --html, the buttons, keys and
-// speeds, the tape and rule views with breakpoints and machine steps, the export, and
-// accessibility and small screens.
+// speeds, the tape and rule views with breakpoints and machine steps, the export, the
+// Tests panel against tapewright-trace --test (its links, its storage across a reload,
+// the exercise page of --html --tests), and accessibility and small screens.
 //   node tests/browser/page_test.mjs --page build-web/tapewright.html --tool build/tools/tapewright-trace
 //        [--source REPO] [--screenshots DIR]
 // Chromium: $TAPEWRIGHT_CHROMIUM or /usr/bin/chromium. Every file it writes goes to a temp
@@ -225,7 +226,17 @@ function installHelpers() {
     location.hash = hash;
   });
   const speed = (name) => document.querySelector(`input[name=speed][value=${name}]`).click();
-  window.twt = { $, shown, display, enabled, buttons, until, key, jump, stepOnce, texts, openHash, speed };
+  // The Tests panel: its items as they read, once no test is left to run.
+  const results = () => [...$('test-results').children].map((item) => ({
+    result: item.dataset.result, text: shown(item.querySelector('.said')) }));
+  const testsDone = () => until(() => $('test-results').getAttribute('aria-busy') === 'false' &&
+    !/^Running/.test($('tests-summary').textContent), 'the tests to finish');
+  const typeTests = (text) => {
+    $('tests').value = text;
+    $('tests').dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  window.twt = { $, shown, display, enabled, buttons, until, key, jump, stepOnce, texts, openHash, speed, results,
+    testsDone, typeTests };
 }
 
 let browser;
@@ -614,6 +625,267 @@ test('tapewright-trace --html writes the page with the file preloaded and its na
     await page.waitForFunction(() => twt.display() === 1, { timeout: DEADLINE_MS });
     assert.deepEqual(await page.evaluate(() => twt.texts()), trace.displays[1].texts);
   });
+});
+
+// The Tests panel. What tapewright-trace --test makes of a test file and a machine, as
+// the panel words it: each row of the grade book as "LINE: expected ..., got ...", the
+// machine's error, the summary, and each error of the test file (from stderr).
+function parseCsv(text) {
+  const rows = [];
+  let row = [];
+  let field = '';
+  let quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') { field += '"'; i++; } else if (c === '"') quoted = false; else field += c;
+    } else if (c === '"') {
+      quoted = true;
+    } else if (c === ',') {
+      row.push(field);
+      field = '';
+    } else if (c === '\r' && text[i + 1] === '\n') {
+      row.push(field);
+      rows.push(row);
+      row = [];
+      field = '';
+      i++;
+    } else {
+      field += c;
+    }
+  }
+  return rows;
+}
+async function gradedByTool(testsFile, machineFile) {
+  const book = path.join(scratch, `grades-${process.hrtime.bigint()}.csv`);
+  const { status, stdout, stderr } = await runTool(['--test', testsFile, machineFile, '--csv', book]);
+  if (status === 2) {
+    const errors = stderr.trim().split('\n').map((line) => {
+      assert.ok(line.startsWith(testsFile + ':'), line);
+      return { result: 'error', text: line.slice(testsFile.length + 1) };
+    });
+    return { results: errors, summary: /errors?; no test runs until/, machineError: null };
+  }
+  const [header, ...rows] = parseCsv(fs.readFileSync(book, 'utf8'));
+  assert.deepEqual(header, ['file', 'line', 'result', 'expected', 'got', 'applications']);
+  const lines = stdout.toString('utf8').trim().split('\n');
+  const machineError = lines.find((line) => line.startsWith(machineFile + ': error: '));
+  return {
+    results: rows.map(([, line, result, expected, got]) => ({ result, text: `${line}: expected ${expected}, got ${got}` })),
+    summary: lines.at(-1).slice(machineFile.length + 2),
+    machineError: machineError ? machineError.slice(machineFile.length + 2) : null,
+  };
+}
+// The panel after a link to the machine and the tests, once every test has run.
+async function panelOf(page, machineBytes, testsBytes) {
+  await page.evaluate((hash) => twt.openHash(hash), linkOf(machineBytes) + '&t=' + Buffer.from(testsBytes).toString('base64url'));
+  return page.evaluate(async () => {
+    await twt.testsDone();
+    return { results: twt.results(), summary: twt.$('tests-summary').textContent,
+      machineError: twt.$('tests-machine-error').hidden ? null : twt.$('tests-machine-error').textContent };
+  });
+}
+function expectPanelAsTool(panel, tool, what) {
+  assert.deepEqual(panel.results, tool.results, what);
+  if (tool.summary instanceof RegExp) assert.match(panel.summary, tool.summary, what);
+  else assert.equal(panel.summary, tool.summary, what);
+  assert.equal(panel.machineError, tool.machineError, what);
+}
+
+// Test files of every kind: every expectation passing and failing, every error, line
+// ends in CR LF, texts in code page 932, and no test at all.
+function testFileTable() {
+  const written = (name, bytes) => {
+    const file = path.join(scratch, name);
+    fs.writeFileSync(file, bytes);
+    return file;
+  };
+  const japanese = Buffer.concat([toCp932('# 日本語の機械\n# 始めの状態は q甲\nq甲,○,○,● => halts\nq甲,● => state q乙\n' +
+    'q甲,○ => tape ●\n'), Buffer.from('"q\\x8d\\x62,\\x81\\x9b" => runs\n')]);
+  return [
+    { tests: 'tests/trace/tests/kinds.tests', machine: 'examples/binary_increment.txt' },
+    { tests: 'tests/trace/tests/kinds.tests', machine: 'examples/skip_ones.txt' },
+    { tests: 'tests/trace/tests/errors.tests', machine: 'examples/binary_increment.txt' },
+    { tests: written('crlf.tests', '# Ends in CR LF\r\nq0,1,1 => tape 1,1\r\nlimit 2\r\nq0,1,1,1 => runs\r\n'), machine: 'examples/skip_ones.txt' },
+    { tests: written('japanese.tests', japanese), machine: 'tests/browser/fixtures/japanese.txt' },
+    { tests: written('only_text.tests', '# Nothing but the exercise\n'), machine: 'examples/skip_ones.txt' },
+    { tests: written('bom.tests', '\ufeffq0,1 => halts\n'), machine: 'examples/skip_ones.txt' },
+    { tests: written('last_limit.tests', 'q0,1 => halts\nlimit 5\n'), machine: 'examples/skip_ones.txt' },
+  ];
+}
+
+test('the Tests panel shows what tapewright-trace --test finds for the exercises, their answers and every kind of test file', async () => {
+  const cases = testFileTable();
+  for (const name of listDir('examples/exercises', '.tests')) {
+    cases.push({ tests: name, machine: name.replace(/\.tests$/, '.txt') });
+  }
+  for (const answer of listDir('examples/exercises/binary_increment_answers', '.txt')) {
+    cases.push({ tests: 'examples/exercises/binary_increment.tests', machine: answer });
+  }
+  await withPage(pageUrl, async (page) => {
+    for (const { tests, machine } of cases) {
+      const tool = await gradedByTool(tests, machine);
+      const panel = await panelOf(page, fs.readFileSync(path.resolve(source, machine)), fs.readFileSync(path.resolve(source, tests)));
+      expectPanelAsTool(panel, tool, `${tests} on ${machine}`);
+    }
+  });
+});
+
+test('the tests run as one types, after a pause, on the machine in the editor, and leave the run shown as it was', async () => {
+  const tests = readFile('examples/exercises/binary_increment.tests').toString('latin1');
+  const want = await gradedByTool('examples/exercises/binary_increment.tests', 'examples/exercises/binary_increment_answers/bob.txt');
+  await withPage(pageUrl + linkOf(readFile('examples/exercises/binary_increment.txt')), async (page) => {
+    const got = await page.evaluate(async (tests, bob) => {
+      twt.speed('Low');
+      await twt.stepOnce();
+      await twt.stepOnce();
+      const before = { display: twt.display(), texts: twt.texts(), buttons: twt.buttons(), counter: twt.$('counter').textContent };
+      twt.typeTests(tests);
+      await twt.until(() => twt.$('tests-summary').textContent === '6/6 passed', 'the tests of the machine loaded');
+      // The editor's machine is bob's, typed and not loaded: the tests run on it.
+      const editor = twt.$('source');
+      editor.value = bob;
+      editor.dispatchEvent(new Event('input', { bubbles: true }));
+      await twt.until(() => twt.$('tests-summary').textContent === '3/6 passed', "the tests of bob's machine");
+      const after = { display: twt.display(), texts: twt.texts(), buttons: twt.buttons(), counter: twt.$('counter').textContent };
+      // A run going on goes on while the tests run.
+      twt.speed('UltraHigh');
+      twt.$('start').click();
+      twt.$('run-tests').click();
+      const running = twt.buttons();
+      await twt.testsDone();
+      const stillRunning = twt.buttons().stop || / \/ /.test(twt.$('counter').textContent);
+      return { before, after, running, stillRunning, results: twt.results() };
+    }, tests, readFile('examples/exercises/binary_increment_answers/bob.txt').toString('latin1'));
+    assert.deepEqual(got.after, got.before);
+    assert.deepEqual(got.running, { start: false, stop: true, step: false });
+    assert.ok(got.stillRunning);
+    assert.deepEqual(got.results, want.results);
+  });
+});
+
+test('a click on a test loads the machine with its tape, at display 0, and steps through it', async () => {
+  const machine = readFile('examples/exercises/binary_increment_answers/bob.txt');
+  const testsFile = 'examples/exercises/binary_increment.tests';
+  const rules = machine.subarray(0, machine.indexOf('//') + 2);
+  await withPage(pageUrl, async (page) => {
+    const panel = await panelOf(page, machine, readFile(testsFile));
+    const failing = panel.results.findIndex((item) => item.result === 'fail');
+    assert.ok(failing >= 0);
+    const line = Number(/^(\d+):/.exec(panel.results[failing].text)[1]);
+    const tape = readFile(testsFile).toString('latin1').split('\n')[line - 1].split(' => ')[0];
+    const composed = Buffer.concat([rules, Buffer.from(tape, 'latin1')]);
+    const file = path.join(scratch, 'composed.txt');
+    fs.writeFileSync(file, composed);
+    const trace = await traceOf(file);
+    await page.evaluate(() => { twt.speed('UltraHigh'); twt.$('start').click(); });
+    const loaded = await page.evaluate(async (index) => {
+      twt.$('test-results').children[index].querySelector('button').click();
+      return { value: twt.$('source').value, counter: twt.$('counter').textContent, texts: twt.texts(), buttons: twt.buttons(),
+        link: (twt.$('link').click(), new URLSearchParams(location.hash.slice(1)).get('m')), results: (await twt.testsDone(), twt.results()) };
+    }, failing);
+    assert.equal(loaded.value, composed.toString('latin1'));
+    assert.deepEqual(Buffer.from(loaded.link, 'base64url'), composed);
+    assert.equal(loaded.counter, 'display 0');
+    assert.deepEqual(loaded.texts.slice(2), [LOADED_NARRATION, LOADED_STATUS]);
+    assert.deepEqual(loaded.buttons, { start: true, stop: false, step: true });
+    // The same rules: the same results.
+    assert.deepEqual(loaded.results, panel.results);
+    const walked = await walkRun(page, trace, []);
+    assert.equal(walked.badCount, 0, JSON.stringify(walked.bad, null, 1));
+  });
+});
+
+test('a link carries the tests, and a link whose tests cannot all be read opens with what could be', async () => {
+  const tests = '# Japanese in the text: 二進数\nB,q0,1 => tape 1,0\n"B,q0,\\x31,1" => tape 1,0,0\nlimit 3\nB,q0,1,1,1 => runs\n';
+  let link;
+  let shown;
+  await withPage(pageUrl + linkOf(readFile('examples/binary_increment.txt')), async (page) => {
+    shown = await page.evaluate(async (tests) => {
+      twt.typeTests(tests);
+      await twt.until(() => twt.results().length === 3 && twt.results().every((item) => item.result !== 'running'), 'the tests');
+      twt.$('link').click();
+      return { results: twt.results(), exercise: twt.$('exercise').textContent, link: location.href };
+    }, tests);
+    link = shown.link;
+  });
+  assert.deepEqual(Buffer.from(new URLSearchParams(new URL(link).hash.slice(1)).get('t'), 'base64url'), toCp932(tests));
+  assert.equal(shown.exercise, 'Japanese in the text: 二進数');
+  await withPage(link, async (page) => {
+    const got = await page.evaluate(async () => {
+      await twt.testsDone();
+      return { value: twt.$('tests').value, results: twt.results(), exercise: twt.$('exercise').textContent };
+    });
+    assert.equal(got.value, tests);
+    assert.deepEqual(got.results, shown.results);
+    assert.equal(got.exercise, shown.exercise);
+  });
+  // Only tests in the link; and tests cut short by a character that is no base64url, or
+  // by a last character that holds no byte.
+  const t = toCp932(tests).toString('base64url');
+  const cases = [
+    { hash: '#t=' + t, bytes: toCp932(tests), note: null },
+    { hash: linkOf(readFile('examples/skip_ones.txt')) + '&t=' + t.slice(0, 20) + '!' + t.slice(20), bytes: toCp932(tests).subarray(0, 15),
+      note: /at 21; the tests hold the 15 bytes before it/ },
+    { hash: '#t=' + t.slice(0, 21), bytes: toCp932(tests).subarray(0, 15), note: /a last character that holds no byte/ },
+  ];
+  for (const { hash, bytes, note } of cases) {
+    await withPage(pageUrl + hash, async (page) => {
+      const got = await page.evaluate(() => ({ value: twt.$('tests').value, note: twt.$('note').hidden ? null : twt.$('note').textContent,
+        source: twt.$('source').value }));
+      assert.equal(got.value, iconv('CP932', 'UTF-8', bytes).toString('utf8'), hash);
+      if (note) assert.match(got.note, note, hash); else assert.equal(got.note, null, hash);
+      assert.ok(got.source.length > 0, 'the editor holds a machine');
+    });
+  }
+});
+
+test('the tests typed are kept across a reload, over a link\'s', async () => {
+  const first = 'q0,1 => tape 1\n';
+  const second = 'q0,1,1 => tape 1,1\n# edited after the link was copied\n';
+  await withPage(pageUrl, async (page) => {
+    await page.evaluate((text) => twt.typeTests(text), first);
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: DEADLINE_MS });
+    assert.equal(await page.$eval('#tests', (tests) => tests.value), first);
+    await page.evaluate(() => twt.testsDone());
+    assert.deepEqual(await page.evaluate(() => twt.results().map((item) => item.result)), ['fail']);
+    // Copied into a link, edited, reloaded: the edit stays.
+    await page.evaluate((text) => { twt.$('load').click(); twt.$('link').click(); twt.typeTests(text); }, second);
+    assert.match(await page.evaluate(() => location.hash), /&t=/);
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: DEADLINE_MS });
+    assert.equal(await page.$eval('#tests', (tests) => tests.value), second);
+  });
+});
+
+test('tapewright-trace --html --tests writes an exercise page: the machine, the exercise\'s text and its tests, run', async () => {
+  const testsFile = 'examples/exercises/unary_addition.tests';
+  const out = path.join(scratch, 'exercise.html');
+  const { status, stderr } = await runTool(['--html', '--tests', testsFile, '--page', pageFile, '-o', out, 'examples/exercises/unary_addition.txt']);
+  assert.equal(status, 0, stderr);
+  const want = await gradedByTool(testsFile, 'examples/exercises/unary_addition.txt');
+  const exercise = readFile(testsFile).toString('latin1').split('\n').filter((line) => line.startsWith('#'))
+    .map((line) => line.replace(/^# ?/, ''));
+  await withPage(pathToFileURL(out).href, async (page) => {
+    const got = await page.evaluate(async () => {
+      await twt.testsDone();
+      return { title: document.title, tests: twt.$('tests').value, source: twt.$('source').value, results: twt.results(),
+        summary: twt.$('tests-summary').textContent, exercise: [...twt.$('exercise').children].map((p) => p.textContent) };
+    });
+    assert.equal(got.title, 'unary_addition.txt - tapewright');
+    assert.equal(got.tests, readFile(testsFile).toString('latin1'));
+    assert.equal(got.source, readFile('examples/exercises/unary_addition.txt').toString('latin1'));
+    assert.deepEqual(got.exercise, exercise);
+    assert.deepEqual(got.results, want.results);
+    assert.equal(got.summary, want.summary);
+  });
+  // A test file with errors makes no page.
+  const refused = path.join(scratch, 'refused.html');
+  const bad = await runTool(['--html', '--tests', 'tests/trace/tests/errors.tests', '--page', pageFile, '-o', refused, 'examples/skip_ones.txt']);
+  assert.equal(bad.status, 2);
+  assert.match(bad.stderr, /errors\.tests:2:1: error: /);
+  assert.ok(!fs.existsSync(refused));
 });
 
 test('start, stop and step are enabled as the window enables them', async () => {
@@ -1009,9 +1281,14 @@ test('control bytes in the machine show as badges in the lines, the status, the 
 });
 
 // Accessibility and small screens: a machine just loaded, and one in the middle of its run
-// with a breakpoint, the English lines and a finding shown.
+// with a breakpoint, the English lines, a finding and the Tests panel with its exercise,
+// passing and failing tests shown.
 async function showMidRun(page) {
   await openBytes(page, readFile('examples/binary_increment.txt'));
+  await page.evaluate(async (tests) => {
+    twt.typeTests(tests);
+    await twt.until(() => twt.results().length === 8 && twt.results().every((item) => item.result !== 'running'), 'the tests');
+  }, readFile('examples/exercises/binary_increment.tests').toString('latin1') + 'B,q0,1 => tape 1,1\nlimit 3\nB,q0,1,1,1 => runs\n');
   await page.evaluate(() => {
     twt.speed('UltraHigh');
     twt.$('english').click();

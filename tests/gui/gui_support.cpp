@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "headless/scratch_dir.h"
+#include "shell/main_window.h"
 #include "shell/resource_ids.h"
-#include "shell/shell.h"
 #include "tests/core/support/run_control_peer.h"
 
 namespace gui {
@@ -105,22 +105,28 @@ HWND freshWindow() {
     static bool registered = false;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!registered) {
-        EXPECT_TRUE(registerMainClass(instance));
+        EXPECT_TRUE(MainWindow::registerClass(instance));
         registered = true;
     }
     endWindow();
-    std::memset(pathBuffer, 0, sizeof pathBuffer);
-    window = createMainWindow(instance);
+    MainWindow* made = MainWindow::create(instance);
+    window = made != nullptr ? made->handle() : nullptr;
     return window;
 }
 
 HWND theWindow() { return window; }
 
-uint64_t shownDisplays() { return Peer::shownDisplays(runControl()); }
+MainWindowTestPeer peer() { return MainWindowTestPeer(window); }
 
-std::string narrowLine() { return paintedTexts().narrowPage; }
+RunControl& run() { return peer().run(); }
 
-std::string wideLine() { return paintedTexts().widePage; }
+const ShownTexts& presented() { return peer().presented(); }
+
+uint64_t shownDisplays() { return Peer::shownDisplays(run()); }
+
+std::string narrowLine() { return presented().narrowPage; }
+
+std::string wideLine() { return presented().widePage; }
 
 std::string narrowFromWide(const std::wstring& text) {
     if (text.empty()) return std::string();
@@ -140,9 +146,9 @@ std::wstring wideFromNarrow(const std::string& text) {
     return out;
 }
 
-std::string chosenPath() { return narrowFromWide(pathBuffer); }
+std::string chosenPath() { return narrowFromWide(chosenPathW()); }
 
-std::wstring chosenPathW() { return pathBuffer; }
+std::wstring chosenPathW() { return peer().path().data(); }
 
 // As the program's own loop: the window is a Unicode window.
 bool pumpUntil(const std::function<bool()>& condition, int deadlineMs) {

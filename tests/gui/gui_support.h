@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "interpreter/run_control.h"
+#include "interpreter/shown_texts.h"
+#include "window_peer.h"
+
 namespace gui {
 
 constexpr int DEADLINE_MS = 15000;
@@ -68,8 +72,12 @@ HWND freshWindow();
 // first), and handles what it left queued.
 void endWindow();
 
-// The main window of the current test.
+// The main window of the current test, what the tests see of it, its run and the texts
+// it presented last (the lines it paints, the status texts and buttons it shows).
 HWND theWindow();
+MainWindowTestPeer peer();
+RunControl& run();
+const ShownTexts& presented();
 
 // The displays shown by the window's run so far, across loads; safe while its
 // interpreter thread runs.
@@ -94,7 +102,7 @@ bool buttonsAre(bool start, bool stop, bool step);
 std::string windowTextA(HWND window);
 std::wstring windowTextW(HWND window);
 
-// The lines of the last paint, as the window drew them (CP932 bytes).
+// The lines the window paints, of the display it presented last (CP932 bytes).
 std::string narrowLine();
 std::string wideLine();
 
@@ -102,7 +110,8 @@ std::string wideLine();
 std::string narrowFromWide(const std::wstring& text);
 std::wstring wideFromNarrow(const std::string& text);
 
-// pathBuffer in the system's code page, and as it is.
+// The window's path, of the file last chosen or dropped, in the system's code page and
+// as it is.
 std::string chosenPath();
 std::wstring chosenPathW();
 

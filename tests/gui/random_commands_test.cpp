@@ -15,8 +15,8 @@
 
 #include "interpreter/run_control.h"
 #include "interpreter/narration.h"
+#include "shell/layout.h"
 #include "shell/resource_ids.h"
-#include "shell/shell.h"
 #include "gui_support.h"
 #include "tests/core/support/run_control_peer.h"
 
@@ -49,7 +49,7 @@ protected:
     static void TearDownTestSuite() { gui::endWindow(); }
 };
 
-bool threadAlive() { return Peer::interpreterThreadAlive(runControl()); }
+bool threadAlive() { return Peer::interpreterThreadAlive(gui::run()); }
 
 }  // namespace
 
@@ -82,13 +82,13 @@ TEST_F(RandomCommands, EverySequenceEndsInAShownState) {
         // starts nothing); one that never ran since the load shows the load's pause.
         if (!threadAlive()) {
             InvalidateRect(theWindow(), nullptr, FALSE);
-            if (runControl().run().ended()) {
+            if (gui::run().run().ended()) {
                 ASSERT_TRUE(pumpUntil([] {
-                    return gui::statusShows(STATUS_PART_NARRATION, gui::HALT) &&
+                    return gui::statusShows(layout::STATUS_PART_NARRATION, gui::HALT) &&
                            buttonsAre(false, false, false);
                 }));
             } else {
-                ASSERT_EQ(runControl().run().displays(), 0u) << "a thread ended before the halt";
+                ASSERT_EQ(gui::run().run().displays(), 0u) << "a thread ended before the halt";
                 ASSERT_TRUE(pumpUntil([] { return buttonsAre(true, false, true); }));
             }
         }
@@ -96,9 +96,9 @@ TEST_F(RandomCommands, EverySequenceEndsInAShownState) {
         // A load ends whatever ran and shows the new text, ready to start.
         drop(paths[seed % 3]);
         ASSERT_FALSE(threadAlive());
-        ASSERT_EQ(Peer::threadState(runControl()), THREAD_NONE);
+        ASSERT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
         ASSERT_TRUE(pumpUntil([] {
-            return gui::statusShows(STATUS_PART_NARRATION, gui::TAPE_LOADED) &&
+            return gui::statusShows(layout::STATUS_PART_NARRATION, gui::TAPE_LOADED) &&
                    buttonsAre(true, false, true);
         }));
     }

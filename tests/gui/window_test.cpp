@@ -20,9 +20,12 @@
 
 #include "interpreter/narration.h"
 #include "interpreter/run_control.h"
+#include "shell/file_dialog.h"
+#include "shell/fonts.h"
 #include "shell/layout.h"
+#include "shell/main_window.h"
 #include "shell/resource_ids.h"
-#include "shell/shell.h"
+#include "shell/warning_box.h"
 #include "gui_support.h"
 #include "tests/core/support/run_control_peer.h"
 
@@ -65,12 +68,12 @@ const char WALKING_MACHINE[] = "q0,1,R,q0//q0,1,1";
 const char ONE_WRITE_MACHINE[] = "q0,1,1,q1//q0,1";
 const char ENDLESS_MACHINE[] = "q0,1,1,q0//q0,1";
 
-bool pausedOnScreen() { return Peer::runMode(runControl()) == RUN_PAUSED && buttonsAre(true, false, true); }
-bool runningOnScreen() { return Peer::runMode(runControl()) == RUN_CONTINUOUS && buttonsAre(false, true, false); }
+bool pausedOnScreen() { return Peer::runMode(gui::run()) == RUN_PAUSED && buttonsAre(true, false, true); }
+bool runningOnScreen() { return Peer::runMode(gui::run()) == RUN_CONTINUOUS && buttonsAre(false, true, false); }
 
 // The window has painted display (counted since the load) and shows the pause. The
 // count of displays alone runs ahead of the paint, which may wait for the next frame.
-bool pausedAtDisplay(uint64_t display) { return paintedTexts().display == display && pausedOnScreen(); }
+bool pausedAtDisplay(uint64_t display) { return gui::presented().display == display && pausedOnScreen(); }
 
 bool menuGrayed(int id) {
     return (GetMenuState(GetMenu(theWindow()), id, MF_BYCOMMAND) & MF_GRAYED) != 0;
@@ -78,7 +81,7 @@ bool menuGrayed(int id) {
 
 LRESULT command(int id) { return SendMessageW(theWindow(), WM_COMMAND, id, 0); }
 
-bool loadedOnScreen() { return statusShows(STATUS_PART_NARRATION, TAPE_LOADED) && pausedOnScreen(); }
+bool loadedOnScreen() { return statusShows(layout::STATUS_PART_NARRATION, TAPE_LOADED) && pausedOnScreen(); }
 
 // Drops one file and waits until the window shows it loaded.
 void dropAndWait(const std::string& path) {
@@ -198,23 +201,23 @@ std::string firstBytes(const char* text) { return std::string(text).substr(0, 35
 struct PausedMachine {
     uint64_t steps = shownDisplays();
     std::string line = narrowLine();
-    std::wstring narration = statusTextW(STATUS_PART_NARRATION);
-    std::wstring machine = statusTextW(STATUS_PART_MACHINE);
+    std::wstring narration = statusTextW(layout::STATUS_PART_NARRATION);
+    std::wstring machine = statusTextW(layout::STATUS_PART_MACHINE);
 
     void expectKept() const {
         pumpFor(200);
-        EXPECT_TRUE(Peer::interpreterThreadAlive(runControl()));
+        EXPECT_TRUE(Peer::interpreterThreadAlive(gui::run()));
         EXPECT_TRUE(pausedOnScreen());
         EXPECT_EQ(shownDisplays(), steps);
         EXPECT_EQ(narrowLine(), line);
-        EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), narration);
-        EXPECT_EQ(statusTextW(STATUS_PART_MACHINE), machine);
+        EXPECT_EQ(statusTextW(layout::STATUS_PART_NARRATION), narration);
+        EXPECT_EQ(statusTextW(layout::STATUS_PART_MACHINE), machine);
     }
 };
 
 // Every test starts with a new main window, with a run of its own, whatever ran before
 // it; its window and run end with the test.
-class MainWindow : public ::testing::Test {
+class Window : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(gui::freshWindow(), nullptr); }
     void TearDown() override { gui::endWindow(); }
@@ -222,16 +225,16 @@ protected:
 
 }  // namespace
 
-TEST_F(MainWindow, StartsWithNothingLoaded) {
+TEST_F(Window, StartsWithNothingLoaded) {
     EXPECT_EQ(GetACP(), gui::expectedCodePage());
     HWND w = theWindow();
     ASSERT_NE(w, nullptr);
     // The window's run is a fresh one: nothing loaded, shown or running.
     EXPECT_EQ(shownDisplays(), 0u);
-    EXPECT_FALSE(Peer::interpreterThreadAlive(runControl()));
-    EXPECT_EQ(Peer::threadState(runControl()), THREAD_NONE);
-    EXPECT_EQ(Peer::runMode(runControl()), RUN_STEP);
-    EXPECT_EQ(runControl().run().phase, PHASE_NO_INPUT);
+    EXPECT_FALSE(Peer::interpreterThreadAlive(gui::run()));
+    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
+    EXPECT_EQ(Peer::runMode(gui::run()), RUN_STEP);
+    EXPECT_EQ(gui::run().run().phase, PHASE_NO_INPUT);
     EXPECT_EQ(FindWindowA("tapewright", "tapewright"), w);
     EXPECT_EQ(FindWindowW(L"tapewright", L"tapewright"), w);
     EXPECT_EQ(windowTextW(w), L"tapewright");
@@ -242,18 +245,18 @@ TEST_F(MainWindow, StartsWithNothingLoaded) {
     EXPECT_TRUE(pumpUntil([] { return buttonsAre(false, false, false); }));
     EXPECT_EQ(narrowLine(), " ");
     EXPECT_EQ(wideLine(), " ");
-    EXPECT_TRUE(statusShows(STATUS_PART_NARRATION, NO_INPUT));
-    EXPECT_TRUE(statusShows(STATUS_PART_MACHINE, STATUS_AT_START));
-    EXPECT_EQ(statusText(STATUS_PART_SPEED), "speed:Normal");
-    EXPECT_EQ(statusTextW(STATUS_PART_SPEED), L"speed:Normal");
+    EXPECT_TRUE(statusShows(layout::STATUS_PART_NARRATION, NO_INPUT));
+    EXPECT_TRUE(statusShows(layout::STATUS_PART_MACHINE, STATUS_AT_START));
+    EXPECT_EQ(statusText(layout::STATUS_PART_SPEED), "speed:Normal");
+    EXPECT_EQ(statusTextW(layout::STATUS_PART_SPEED), L"speed:Normal");
     EXPECT_FALSE(menuGrayed(IDM_SPEED_ULTRAHIGH));
     EXPECT_FALSE(menuGrayed(IDM_SPEED_HIGH));
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
     EXPECT_FALSE(menuGrayed(IDM_SPEED_LOW));
-    EXPECT_EQ(Peer::stepDelayMs(runControl()), 100);
+    EXPECT_EQ(Peer::stepDelayMs(gui::run()), 100);
 }
 
-TEST_F(MainWindow, HasTheLayoutMenuAndStatusParts) {
+TEST_F(Window, HasTheLayoutMenuAndStatusParts) {
     HWND w = theWindow();
     RECT frame;
     GetWindowRect(w, &frame);
@@ -352,7 +355,7 @@ std::wstring missingGlyphs(HFONT font, const std::wstring& text) {
 // locale (an English Windows's own fonts hold no Japanese, and the font it gives for the
 // Japanese character set may hold no Latin letters): the status bar's for the status
 // texts, line 1's and line 2's for the program's text, Latin or Japanese.
-TEST_F(MainWindow, ItsFontsShowEveryCharacterOfItsTexts) {
+TEST_F(Window, ItsFontsShowEveryCharacterOfItsTexts) {
     std::wstring status = std::wstring(NO_INPUT.utf16) + TAPE_LOADED.utf16 + HALT.utf16 +
                           STATUS_AT_START.utf16 + L"speed:UltraHigh q0 B";
     std::wstring program = L"q0,1,R,q0/q0,B,L,q1//q0,1,1 ";
@@ -361,16 +364,17 @@ TEST_F(MainWindow, ItsFontsShowEveryCharacterOfItsTexts) {
     HFONT statusFont = reinterpret_cast<HFONT>(
         SendMessageW(GetDlgItem(theWindow(), ID_STATUS), WM_GETFONT, 0, 0));
     ASSERT_NE(statusFont, nullptr);
-    HFONT lineFont = mainControls().lineFont != nullptr ? mainControls().lineFont
-                                                        : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    const WindowControls& controls = gui::peer().controls();
+    HFONT lineFont = controls.lineFont() != nullptr ? controls.lineFont()
+                                                    : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     EXPECT_EQ(missingGlyphs(statusFont, status), L"");
-    EXPECT_EQ(missingGlyphs(mainControls().bigFont, program), L"");
+    EXPECT_EQ(missingGlyphs(controls.bigFont(), program), L"");
     EXPECT_EQ(missingGlyphs(lineFont, program), L"");
 }
 
 // A drop of two files loads the first: narrow paths (fWide FALSE), and UTF-16 paths whose
 // folder and file names are Japanese (fWide TRUE).
-TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
+TEST_F(Window, DropOfTwoFilesLoadsTheFirst) {
     struct Row {
         const char* what;
         std::wstring first;
@@ -394,10 +398,10 @@ TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
             EXPECT_EQ(chosenPath(), gui::narrowFromWide(row.first));
         }
         EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
-        EXPECT_EQ(Peer::runMode(runControl()), RUN_PAUSED);
-        EXPECT_EQ(Peer::threadState(runControl()), THREAD_NONE);
-        ASSERT_FALSE(Peer::interpreterThreadAlive(runControl()));
-        EXPECT_EQ(runControl().run().phase, PHASE_TAPE_LOADED);
+        EXPECT_EQ(Peer::runMode(gui::run()), RUN_PAUSED);
+        EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
+        ASSERT_FALSE(Peer::interpreterThreadAlive(gui::run()));
+        EXPECT_EQ(gui::run().run().phase, PHASE_TAPE_LOADED);
         // The drop has been released.
         EXPECT_EQ(GlobalSize(drop), 0u);
         // The next row's load must be seen as a load.
@@ -411,7 +415,7 @@ TEST_F(MainWindow, DropOfTwoFilesLoadsTheFirst) {
 // load nothing and change nothing: the first is tried and named in the box of a failed
 // load, the second is too long for the buffer and named as such with the longest length.
 // Either path is shortened in the middle so that the box stays on the screen.
-TEST_F(MainWindow, AVeryLongDroppedPathIsNamedShortened) {
+TEST_F(Window, AVeryLongDroppedPathIsNamedShortened) {
     std::wstring path = fixtureW(L"テープ.txt", LONG_MACHINE);
     dropAndWaitW(path);
     const uint64_t steps = shownDisplays();
@@ -467,7 +471,7 @@ TEST_F(MainWindow, AVeryLongDroppedPathIsNamedShortened) {
         }
         EXPECT_TRUE(boxOnScreen);
         EXPECT_TRUE(fontShowsText);
-        EXPECT_TRUE(chosenPathW() == (row.limitNamed ? chosenBefore : dropped)) << "pathBuffer";
+        EXPECT_TRUE(chosenPathW() == (row.limitNamed ? chosenBefore : dropped)) << "the window's path";
         EXPECT_EQ(shownDisplays(), steps);
         EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
         EXPECT_TRUE(loadedOnScreen());
@@ -519,15 +523,15 @@ TEST(ShortenMiddle, KeepsStartAndEndWithinTheWidth) {
 // Right after a load, nothing of the machine before is on screen: line 2 shows a single
 // space and the machine status a space for the state and one for the value, as at
 // start-up.
-TEST_F(MainWindow, ALoadClearsThePreviousMachine) {
+TEST_F(Window, ALoadClearsThePreviousMachine) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     // Running until the state and the symbol it reads are on screen.
     ASSERT_TRUE(pumpUntil([] {
-        return std::string(paintedTexts().stateText) == "q0" &&
-               std::string(paintedTexts().valueText) == "1" &&
-               statusTextW(STATUS_PART_MACHINE) != STATUS_AT_START.utf16 &&
+        return std::string(gui::presented().stateText) == "q0" &&
+               std::string(gui::presented().valueText) == "1" &&
+               statusTextW(layout::STATUS_PART_MACHINE) != STATUS_AT_START.utf16 &&
                wideLine().find('[') != std::string::npos;
     }));
 
@@ -535,11 +539,11 @@ TEST_F(MainWindow, ALoadClearsThePreviousMachine) {
     std::wstring next = fixtureW(L"次のテープ.txt", LONG_MACHINE);
     dropAndWaitW(next);
     EXPECT_EQ(wideLine(), " ");
-    EXPECT_STREQ(paintedTexts().stateText, " ");
-    EXPECT_STREQ(paintedTexts().valueText, " ");
+    EXPECT_STREQ(gui::presented().stateText, " ");
+    EXPECT_STREQ(gui::presented().valueText, " ");
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
-    EXPECT_TRUE(statusShows(STATUS_PART_MACHINE, STATUS_AT_START));
-    EXPECT_TRUE(statusShows(STATUS_PART_NARRATION, TAPE_LOADED));
+    EXPECT_TRUE(statusShows(layout::STATUS_PART_MACHINE, STATUS_AT_START));
+    EXPECT_TRUE(statusShows(layout::STATUS_PART_NARRATION, TAPE_LOADED));
     setSpeed(IDM_SPEED_NORMAL);
 }
 
@@ -648,7 +652,7 @@ const UnreadableFile UNREADABLE_FILES[] = {
 // nothing holds the window up. The machine loaded before stays, paused where it was: its
 // text, its thread, its buttons; the narration never says the tape was loaded. Afterwards
 // the window answers its menus and buttons, and the machine runs to its halt.
-TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
+TEST_F(Window, AnUnreadableFileIsReportedAndKeepsTheMachine) {
     EXPECT_EQ(PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE, gui::expectedCodePage() == 932)
         << "UI language " << GetUserDefaultUILanguage();
     dropAndWait(fixture("walking", WALKING_MACHINE));
@@ -686,7 +690,7 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
             box = staticTexts(boxFound);
             fontShowsText = textShowsInItsFont(textControl(boxFound));
             boxOnScreen = onScreen(boxFound);
-            narrationWithBox = statusTextW(STATUS_PART_NARRATION);
+            narrationWithBox = statusTextW(layout::STATUS_PART_NARRATION);
             PostMessageW(boxFound, WM_COMMAND, IDOK, 0);
             boxClosed = true;
             return true;
@@ -721,7 +725,7 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
         }
         EXPECT_EQ(narrationWithBox, before.narration);
         before.expectKept();
-        EXPECT_FALSE(statusShows(STATUS_PART_NARRATION, TAPE_LOADED));
+        EXPECT_FALSE(statusShows(layout::STATUS_PART_NARRATION, TAPE_LOADED));
     }
 
     // The window answers: a speed from its menu, and start runs the kept machine on.
@@ -730,11 +734,11 @@ TEST_F(MainWindow, AnUnreadableFileIsReportedAndKeepsTheMachine) {
     setSpeed(IDM_SPEED_ULTRAHIGH);
     EXPECT_TRUE(menuGrayed(IDM_SPEED_ULTRAHIGH));
     ASSERT_EQ(command(ID_BUTTON_START), 0);
-    EXPECT_TRUE(pumpUntil([] { return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false); }));
+    EXPECT_TRUE(pumpUntil([] { return statusShows(layout::STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false); }));
     setSpeed(IDM_SPEED_NORMAL);
 }
 
-TEST_F(MainWindow, StepStartAndStopDriveTheRun) {
+TEST_F(Window, StepStartAndStopDriveTheRun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
 
     uint64_t before = shownDisplays();
@@ -742,8 +746,8 @@ TEST_F(MainWindow, StepStartAndStopDriveTheRun) {
     ASSERT_TRUE(pumpUntil([&] { return shownDisplays() > before && pausedAtDisplay(1); }));
     EXPECT_EQ(shownDisplays(), before + 1);
     // The run is the live thread's to read: its phase is taken from the paint.
-    EXPECT_EQ(paintedTexts().phase, PHASE_HEAD_TO_END);
-    EXPECT_TRUE(Peer::interpreterThreadAlive(runControl()));
+    EXPECT_EQ(gui::presented().phase, PHASE_HEAD_TO_END);
+    EXPECT_TRUE(Peer::interpreterThreadAlive(gui::run()));
 
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil(runningOnScreen));
@@ -754,12 +758,12 @@ TEST_F(MainWindow, StepStartAndStopDriveTheRun) {
     ASSERT_EQ(SendMessageW(theWindow(), WM_COMMAND, MAKEWPARAM(ID_BUTTON_STOP, BN_CLICKED), 0), 0);
     ASSERT_TRUE(pumpUntil(pausedOnScreen));
     uint64_t paused = shownDisplays();
-    std::string narration = statusText(STATUS_PART_NARRATION);
-    std::wstring wideNarration = statusTextW(STATUS_PART_NARRATION);
+    std::string narration = statusText(layout::STATUS_PART_NARRATION);
+    std::wstring wideNarration = statusTextW(layout::STATUS_PART_NARRATION);
     pumpFor(400);
     EXPECT_EQ(shownDisplays(), paused);
-    EXPECT_EQ(statusText(STATUS_PART_NARRATION), narration);
-    EXPECT_EQ(statusTextW(STATUS_PART_NARRATION), wideNarration);
+    EXPECT_EQ(statusText(layout::STATUS_PART_NARRATION), narration);
+    EXPECT_EQ(statusTextW(layout::STATUS_PART_NARRATION), wideNarration);
 
     // A step from the pause shows exactly one more step and pauses again.
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
@@ -770,7 +774,7 @@ TEST_F(MainWindow, StepStartAndStopDriveTheRun) {
 
 // At UltraHigh a stop lands at any point of a step, also between the step's repaint
 // request and its pause; the window must still come to show the pause.
-TEST_F(MainWindow, StopAtUltraHighAlwaysShowsThePause) {
+TEST_F(Window, StopAtUltraHighAlwaysShowsThePause) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     for (int round = 0; round < 40; ++round) {
@@ -785,53 +789,53 @@ TEST_F(MainWindow, StopAtUltraHighAlwaysShowsThePause) {
     setSpeed(IDM_SPEED_NORMAL);
 }
 
-TEST_F(MainWindow, RunsToTheHalt) {
+TEST_F(Window, RunsToTheHalt) {
     dropAndWait(fixture("walking", WALKING_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil([] {
-        return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
-               !Peer::interpreterThreadAlive(runControl());
-    })) << "painted phase " << paintedTexts().phase << " mode " << Peer::runMode(runControl())
-        << " thread " << Peer::interpreterThreadAlive(runControl()) << " steps " << shownDisplays()
+        return statusShows(layout::STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
+               !Peer::interpreterThreadAlive(gui::run());
+    })) << "painted phase " << gui::presented().phase << " mode " << Peer::runMode(gui::run())
+        << " thread " << Peer::interpreterThreadAlive(gui::run()) << " steps " << shownDisplays()
         << " line " << wideLine() << " halt shown "
-        << statusShows(STATUS_PART_NARRATION, HALT).message() << " buttons off "
+        << statusShows(layout::STATUS_PART_NARRATION, HALT).message() << " buttons off "
         << buttonsAre(false, false, false) << " invalid " << GetUpdateRect(theWindow(), nullptr, FALSE);
-    EXPECT_EQ(Peer::runMode(runControl()), RUN_STEP);
-    EXPECT_EQ(Peer::threadState(runControl()), THREAD_BUILT);
-    EXPECT_EQ(runControl().run().phase, PHASE_HALT);
+    EXPECT_EQ(Peer::runMode(gui::run()), RUN_STEP);
+    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_BUILT);
+    EXPECT_EQ(gui::run().run().phase, PHASE_HALT);
     // The lines show the last step, with the halted token in brackets.
     EXPECT_NE(wideLine().find(']'), std::string::npos);
     setSpeed(IDM_SPEED_NORMAL);
 }
 
-TEST_F(MainWindow, HaltInSingleStepWaitsForTheNextStep) {
+TEST_F(Window, HaltInSingleStepWaitsForTheNextStep) {
     dropAndWait(fixture("one_write", ONE_WRITE_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     // The run is the live thread's to read: the phase is taken from each display's paint.
-    for (uint64_t steps = 0; paintedTexts().phase != PHASE_HALT; ++steps) {
+    for (uint64_t steps = 0; gui::presented().phase != PHASE_HALT; ++steps) {
         ASSERT_LT(steps, 2000u) << "no halt";
         uint64_t before = shownDisplays();
         ASSERT_EQ(command(ID_BUTTON_STEP), 0);
         ASSERT_TRUE(pumpUntil([&] {
-            return shownDisplays() > before && paintedTexts().display == steps + 1 &&
-                   Peer::runMode(runControl()) == RUN_PAUSED;
+            return shownDisplays() > before && gui::presented().display == steps + 1 &&
+                   Peer::runMode(gui::run()) == RUN_PAUSED;
         }));
     }
-    ASSERT_TRUE(pumpUntil([] { return statusShows(STATUS_PART_NARRATION, HALT) && pausedOnScreen(); }));
+    ASSERT_TRUE(pumpUntil([] { return statusShows(layout::STATUS_PART_NARRATION, HALT) && pausedOnScreen(); }));
     pumpFor(200);
-    EXPECT_TRUE(Peer::interpreterThreadAlive(runControl()));
+    EXPECT_TRUE(Peer::interpreterThreadAlive(gui::run()));
     EXPECT_TRUE(pausedOnScreen());
 
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
     ASSERT_TRUE(pumpUntil([] {
-        return buttonsAre(false, false, false) && !Peer::interpreterThreadAlive(runControl());
+        return buttonsAre(false, false, false) && !Peer::interpreterThreadAlive(gui::run());
     }));
-    EXPECT_TRUE(statusShows(STATUS_PART_NARRATION, HALT));
+    EXPECT_TRUE(statusShows(layout::STATUS_PART_NARRATION, HALT));
     setSpeed(IDM_SPEED_NORMAL);
 }
 
-TEST_F(MainWindow, LoadDuringARunEndsTheOldRun) {
+TEST_F(Window, LoadDuringARunEndsTheOldRun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil(runningOnScreen));
@@ -839,8 +843,8 @@ TEST_F(MainWindow, LoadDuringARunEndsTheOldRun) {
     std::string next = fixture("long", LONG_MACHINE);
     gui::postDrop({next});
     ASSERT_TRUE(pumpUntil([&] { return chosenPath() == next && loadedOnScreen(); }));
-    EXPECT_FALSE(Peer::interpreterThreadAlive(runControl()));
-    EXPECT_EQ(Peer::threadState(runControl()), THREAD_NONE);
+    EXPECT_FALSE(Peer::interpreterThreadAlive(gui::run()));
+    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
     uint64_t after = shownDisplays();
     pumpFor(300);
@@ -848,7 +852,24 @@ TEST_F(MainWindow, LoadDuringARunEndsTheOldRun) {
     EXPECT_TRUE(loadedOnScreen());
 }
 
-TEST_F(MainWindow, SpeedCommandsGrayTheirItemAndSetTheDelay) {
+// A load is presented and painted before it returns, also during a run at UltraHigh,
+// whose displays the window presents only once a frame: once the drop has been handled,
+// with no message pumped, the window shows the new text loaded and paused, and nothing
+// of it is left to paint.
+TEST_F(Window, ALoadIsPaintedBeforeItReturns) {
+    dropAndWait(fixture("endless", ENDLESS_MACHINE));
+    setSpeed(IDM_SPEED_ULTRAHIGH);
+    ASSERT_EQ(command(ID_BUTTON_START), 0);
+    ASSERT_TRUE(pumpUntil(runningOnScreen));
+    HGLOBAL drop = makeDrop({fixture("long", LONG_MACHINE)});
+    SendMessageW(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
+    EXPECT_TRUE(loadedOnScreen());
+    EXPECT_FALSE(GetUpdateRect(theWindow(), nullptr, FALSE));
+    setSpeed(IDM_SPEED_NORMAL);
+}
+
+TEST_F(Window, SpeedCommandsGrayTheirItemAndSetTheDelay) {
     struct Expected {
         int command;
         const char* text;
@@ -864,13 +885,13 @@ TEST_F(MainWindow, SpeedCommandsGrayTheirItemAndSetTheDelay) {
         setSpeed(row.command);
         for (const Expected& other : rows)
             EXPECT_EQ(menuGrayed(other.command), other.command == row.command) << other.command;
-        EXPECT_EQ(statusText(STATUS_PART_SPEED), row.text);
-        EXPECT_EQ(statusTextW(STATUS_PART_SPEED), row.wide);
-        EXPECT_EQ(Peer::stepDelayMs(runControl()), row.delay);
+        EXPECT_EQ(statusText(layout::STATUS_PART_SPEED), row.text);
+        EXPECT_EQ(statusTextW(layout::STATUS_PART_SPEED), row.wide);
+        EXPECT_EQ(Peer::stepDelayMs(gui::run()), row.delay);
     }
 }
 
-TEST_F(MainWindow, TheDelayChangesDuringARun) {
+TEST_F(Window, TheDelayChangesDuringARun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_LOW);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
@@ -889,7 +910,7 @@ TEST_F(MainWindow, TheDelayChangesDuringARun) {
     setSpeed(IDM_SPEED_NORMAL);
 }
 
-TEST_F(MainWindow, UnknownCommandsDoNothing) {
+TEST_F(Window, UnknownCommandsDoNothing) {
     dropAndWait(fixture("walking", WALKING_MACHINE));
     uint64_t steps = shownDisplays();
     for (int id : {0, 40004, 40009, 126, 2, 65535}) {
@@ -898,14 +919,14 @@ TEST_F(MainWindow, UnknownCommandsDoNothing) {
     pumpFor(300);
     EXPECT_EQ(shownDisplays(), steps);
     EXPECT_TRUE(loadedOnScreen());
-    EXPECT_EQ(Peer::threadState(runControl()), THREAD_NONE);
-    EXPECT_EQ(statusText(STATUS_PART_SPEED), "speed:Normal");
-    EXPECT_EQ(statusTextW(STATUS_PART_SPEED), L"speed:Normal");
-    EXPECT_EQ(Peer::stepDelayMs(runControl()), 100);
+    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
+    EXPECT_EQ(statusText(layout::STATUS_PART_SPEED), "speed:Normal");
+    EXPECT_EQ(statusTextW(layout::STATUS_PART_SPEED), L"speed:Normal");
+    EXPECT_EQ(Peer::stepDelayMs(gui::run()), 100);
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
 }
 
-TEST_F(MainWindow, VersionBoxShowsTheVersion) {
+TEST_F(Window, VersionBoxShowsTheVersion) {
     BoxTexts seen;
     std::wstring title;
     HWND ansiFound = nullptr;
@@ -931,7 +952,7 @@ TEST_F(MainWindow, VersionBoxShowsTheVersion) {
 
 // The dialog is titled 実行したいファイルを選択, offers the last path and the text filter
 // first; cancelling loads nothing.
-TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
+TEST_F(Window, CancelledOpenDialogChangesNothing) {
     struct Row {
         const char* what;
         std::wstring path;
@@ -987,9 +1008,68 @@ TEST_F(MainWindow, CancelledOpenDialogChangesNothing) {
     }
 }
 
+// One open dialog at a time: an open command posted while the dialog is up, or while a
+// load shows its box, opens no dialog (a nested one overwrote the state of the one
+// around it). The window keeps answering: a command posted after it runs, the dialog or
+// the box still closes, nothing opens later, and the open command works again.
+TEST_F(Window, AnOpenCommandWhileTheDialogOrALoadIsUpIsIgnored) {
+    std::wstring gone = fixtureW(L"消えたテープ.txt", WALKING_MACHINE);
+    ASSERT_TRUE(DeleteFileW(gone.c_str()));
+    struct Row {
+        const char* what;
+        bool dialog;  // the open dialog, or the box of a load that cannot read its file
+        std::size_t dialogsWhileUp;
+    };
+    const Row rows[] = {{"the open dialog", true, 1}, {"a load's box", false, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        dropAndWait(fixture("walking", WALKING_MACHINE));
+        setSpeed(IDM_SPEED_NORMAL);
+        bool answered = false;
+        std::size_t dialogs = 0;
+        std::atomic<bool> closed{false};
+        gui::BoxUser user([&] {
+            HWND up = waitForWindow(row.dialog ? findOpenDialog : findWarningBox);
+            if (up == nullptr) return false;
+            PostMessageW(theWindow(), WM_COMMAND, IDM_OPEN, 0);
+            PostMessageW(theWindow(), WM_COMMAND, IDM_SPEED_LOW, 0);
+            // Posted commands run in order: once the speed is Low the open command has
+            // run, and a dialog it opened would be up.
+            answered = gui::waitUntil([] { return statusTextW(layout::STATUS_PART_SPEED) == L"speed:Low"; });
+            dialogs = gui::topWindows(L"#32770", DIALOG_TITLE.utf16).size();
+            PostMessageW(up, WM_COMMAND, IDCANCEL, 0);
+            closed = gui::waitUntil([&] { return !IsWindow(up); });
+            return closed.load();
+        });
+        if (row.dialog) {
+            EXPECT_EQ(command(IDM_OPEN), 0);
+        } else {
+            gui::postDropW({gone});
+            EXPECT_TRUE(pumpUntil([&] { return closed.load(); }));
+        }
+        const bool closedByTheUser = user.succeeded();
+        EXPECT_TRUE(answered) << "the command after the open command did not run";
+        EXPECT_EQ(dialogs, row.dialogsWhileUp);
+        ASSERT_TRUE(closedByTheUser);
+        pumpFor(300);
+        EXPECT_EQ(findOpenDialog(), nullptr);
+        EXPECT_TRUE(loadedOnScreen());
+
+        gui::BoxUser again([] {
+            HWND dialog = waitForWindow(findOpenDialog);
+            if (dialog == nullptr) return false;
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        });
+        EXPECT_EQ(command(IDM_OPEN), 0);
+        EXPECT_TRUE(again.succeeded()) << "the open command no longer opens the dialog";
+    }
+    setSpeed(IDM_SPEED_NORMAL);
+}
+
 // The file typed into the dialog is loaded: an ASCII path typed as ANSI text, and a path
 // with Japanese folder and file names typed as UTF-16.
-TEST_F(MainWindow, OpenDialogLoadsTheChosenFile) {
+TEST_F(Window, OpenDialogLoadsTheChosenFile) {
     struct Row {
         const char* what;
         std::wstring path;
@@ -1029,8 +1109,8 @@ TEST_F(MainWindow, OpenDialogLoadsTheChosenFile) {
 // with a box of the program's, パスが長すぎます (The path is too long, under a UI
 // language other than Japanese), and the dialog stays. A shorter path
 // that does not exist gets the dialog's own complaint. Either way the program keeps
-// running and nothing changes, neither pathBuffer nor the machine.
-TEST_F(MainWindow, ALongTypedPathInTheDialogChangesNothing) {
+// running and nothing changes, neither the window's path nor the machine.
+TEST_F(Window, ALongTypedPathInTheDialogChangesNothing) {
     std::wstring path = fixtureW(L"テープ.txt", ENDLESS_MACHINE);
     dropAndWaitW(path);
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
@@ -1174,7 +1254,7 @@ HWND control(int id) { return GetDlgItem(theWindow(), id); }
 // At UltraHigh steps come faster than frames; the window paints at most once a frame and
 // its paint leaves the buttons and the status bar alone, so on screen they stay drawn
 // all through the run, enabled as the run mode says, and the halt is drawn at the end.
-TEST_F(MainWindow, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
+TEST_F(Window, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
@@ -1195,7 +1275,7 @@ TEST_F(MainWindow, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
         EXPECT_GT(stop.dark, 0);
         EXPECT_EQ(start.dark, 0);
         EXPECT_EQ(step.dark, 0);
-        std::wstring narration = statusTextW(STATUS_PART_NARRATION);
+        std::wstring narration = statusTextW(layout::STATUS_PART_NARRATION);
         if (narrations.empty() || narrations.back() != narration) narrations.push_back(narration);
     }
     EXPECT_GE(narrations.size(), 3u) << "the narration kept being painted";
@@ -1206,8 +1286,8 @@ TEST_F(MainWindow, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
     dropAndWait(fixture("walking", WALKING_MACHINE));
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     ASSERT_TRUE(pumpUntil([] {
-        return statusShows(STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
-               !Peer::interpreterThreadAlive(runControl());
+        return statusShows(layout::STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
+               !Peer::interpreterThreadAlive(gui::run());
     }));
     pumpFor(200);
     for (int id : {ID_BUTTON_START, ID_BUTTON_STOP, ID_BUTTON_STEP}) {
@@ -1216,12 +1296,12 @@ TEST_F(MainWindow, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
         EXPECT_EQ(button.dark, 0) << id << " is drawn disabled";
     }
     EXPECT_TRUE(screenPixels(control(ID_STATUS)).drawn());
-    EXPECT_EQ(runControl().run().phase, PHASE_HALT);
+    EXPECT_EQ(gui::run().run().phase, PHASE_HALT);
     setSpeed(IDM_SPEED_NORMAL);
 }
 
 // Ending the message loop: by the exit command, and by closing the window.
-TEST_F(MainWindow, ExitDuringARunEndsTheLoop) {
+TEST_F(Window, ExitDuringARunEndsTheLoop) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
@@ -1231,12 +1311,12 @@ TEST_F(MainWindow, ExitDuringARunEndsTheLoop) {
     EXPECT_EQ(runLoopWithWatchdog(), 0);
     // The exit command leaves the window in place; the thread still runs until quit.
     EXPECT_TRUE(IsWindow(theWindow()));
-    runControl().quit();
-    EXPECT_FALSE(Peer::interpreterThreadAlive(runControl()));
+    gui::run().quit();
+    EXPECT_FALSE(Peer::interpreterThreadAlive(gui::run()));
     setSpeed(IDM_SPEED_NORMAL);
 }
 
-TEST_F(MainWindow, ClosingTheWindowEndsTheLoop) {
+TEST_F(Window, ClosingTheWindowEndsTheLoop) {
     HWND w = theWindow();
     PostMessageA(w, WM_CLOSE, 0, 0);
     EXPECT_EQ(runLoopWithWatchdog(), 0);

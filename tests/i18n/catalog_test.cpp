@@ -1,5 +1,5 @@
 // The message catalog: messages by key in both languages, their arguments filled in,
-// and the labels as JSON.
+// the plural forms of a count, and the labels as JSON.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -48,6 +48,14 @@ TEST(Catalog, EveryMessageHasBothLanguagesWithItsArgumentsFilled) {
             EXPECT_FALSE(said.empty()) << messageKey(id);
             for (const std::string& name : names) EXPECT_NE(said.find("<" + name + ">"), std::string::npos) << messageKey(id);
             EXPECT_EQ(said.find_first_of("{}"), std::string::npos) << messageKey(id) << ": " << said;
+            // Every form of a plural message, as counts of none, one and many choose them.
+            for (uint64_t count : {0u, 1u, 2u, 11u}) {
+                if (!isPlural(id)) break;
+                const std::string form = pluralText(language, id, count, args);
+                for (const std::string& name : names) {
+                    EXPECT_NE(form.find("<" + name + ">"), std::string::npos) << messageKey(id) << " " << count;
+                }
+            }
         }
         MessageId found{};
         ASSERT_TRUE(messageOfKey(messageKey(id), &found));
@@ -56,6 +64,27 @@ TEST(Catalog, EveryMessageHasBothLanguagesWithItsArgumentsFilled) {
     MessageId none{};
     EXPECT_FALSE(messageOfKey("check.no_such_key", &none));
     EXPECT_FALSE(messageOfKey("", &none));
+}
+
+TEST(Catalog, SaysACountInItsLanguagesPluralForms) {
+    const MessageId halted = MessageId::TESTS_GOT_HALTED;
+    ASSERT_TRUE(isPlural(halted));
+    EXPECT_FALSE(isPlural(MessageId::CHECK_REPEATED));
+    EXPECT_EQ(pluralText(Language::ENGLISH, halted, 1, {{"count", "1"}}), "halted after 1 rule application");
+    for (uint64_t many : {0ull, 2ull, 21ull, 18446744073709551615ull}) {
+        const std::string count = std::to_string(many);
+        EXPECT_EQ(pluralText(Language::ENGLISH, halted, many, {{"count", count}}),
+                  "halted after " + count + " rule applications");
+        EXPECT_EQ(pluralText(Language::JAPANESE, halted, many, {{"count", count}}), "規則を" + count + "回適用して停止");
+    }
+    EXPECT_EQ(pluralText(Language::JAPANESE, halted, 1, {{"count", "1"}}), "規則を1回適用して停止");
+    // A message without plural forms has its one text for any count.
+    EXPECT_EQ(pluralText(Language::ENGLISH, MessageId::CHECK_REPEATED, 1, {{"count", "1"}}),
+              "the file has 1 of these, the first here");
+    // text() gives a plural message's first form; the labels as JSON do too.
+    EXPECT_EQ(text(Language::ENGLISH, halted, {{"count", "1"}}), "halted after 1 rule application");
+    EXPECT_EQ(nlohmann::json::parse(messagesJson(Language::ENGLISH, "tests.got.halted"))["tests.got.halted"],
+              "halted after {count} rule application");
 }
 
 TEST(Catalog, NamesItsLanguagesByCode) {

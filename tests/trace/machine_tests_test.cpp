@@ -2,7 +2,8 @@
 // code page 932, spaces, line ends, the exercise's text, limits) and every error of the
 // format with its place; the rules taken from a machine file; the final tape; and that
 // a test's outcome is the walk's: for every machine file and a few hundred random
-// machines, runTest judges exactly as the composed file walked display by display does.
+// machines, runTest judges exactly as the composed file walked display by display does,
+// and so does a TestRun made in slices of rule applications.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,7 +19,9 @@
 
 namespace {
 
-TestFile parse(const std::string& text) { return parseTestFile(std::vector<unsigned char>(text.begin(), text.end())); }
+TestFile parse(const std::string& text, Language language = Language::ENGLISH) {
+    return parseTestFile(std::vector<unsigned char>(text.begin(), text.end()), language);
+}
 
 std::vector<unsigned char> bytesOf(const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); }
 
@@ -82,56 +85,63 @@ TEST(TestFileTest, KeepsTheExerciseAndSetsLimitsForTheTestsBelow) {
     EXPECT_EQ(file.tests[2].limit, 18446744073709551615u);
 }
 
-// Every error, at its line and column, with the start of its sentence.
+// Every error, at its line and column, with the start of its sentence in English and in
+// Japanese: the same place in both.
 TEST(TestFileTest, ReportsEveryErrorWhereItIs) {
     const struct {
         std::string text;
         const char* error;  // "LINE:COLUMN: error: start of the sentence"
+        const char* ja;     // the start of the Japanese sentence
     } rows[] = {
-        {"1011 => tape 1100", "1:1: error: the tape has no state token"},
-        {"q0, 1 => halts", "1:5: error: the tape holds a space before this"},
-        {"q0,1 => tape 1,B", "1:14: error: the cells end with the blank cell \"B\""},
-        {"q0,1 => tape B", "1:14: error: the cells end with the blank cell \"B\""},
-        {"q0,1 => sings", "1:9: error: \"sings\" is nothing a machine can do"},
-        {"q0,1 => \"tape\" 1", "1:9: error: \"tape\" is nothing a machine can do"},
-        {"q0,1 =>", "1:8: error: nothing follows \"=>\""},
-        {"q0,1 => halts now", "1:15: error: halts takes nothing after it"},
-        {"q0,1 => runs now", "1:14: error: runs takes nothing after it"},
-        {"q0,1 => state", "1:14: error: state needs the name of the state"},
-        {"q0,1 => state q 1", "1:17: error: the state's name holds a space before this"},
-        {"q0,1 => tape 1, 1", "1:17: error: the cells hold a space before this"},
-        {"q0,1 => config q0, 1", "1:20: error: the configuration holds a space before this"},
-        {"\"q0,1 => halts", "1:1: error: the text in double quotes has no closing quote"},
-        {"\"q0,1\"x => halts", "1:7: error: a text in double quotes ends its word"},
-        {"\"q0\\q\" => halts", "1:4: error: a backslash in double quotes begins an escape"},
-        {"\"q0\\x4\" => halts", "1:4: error: a backslash in double quotes begins an escape"},
-        {"\"q0\t\" => halts", "1:4: error: the control character \\x09 stands in double quotes"},
-        {"q0,1\x1a => halts", "1:5: error: the control character \\x1a cannot stand in a test file"},
-        {"q0,1\r => halts", "1:5: error: the control character \\x0d cannot stand in a test file"},
-        {"q0,\"1 => halts", "1:4: error: a double quote stands inside a word"},
-        {"q0,1=>halts=>runs", "1:12: error: \"=>\" stands twice"},
-        {"q0,1=>2 => halts", "1:9: error: \"=>\" stands twice"},
-        {"=> halts", "1:1: error: the line begins with \"=>\""},
-        {"  # note", "1:3: error: the exercise's text begins with \"#\""},
-        {"what is this", "1:1: error: this line is no test"},
-        {"limit", "1:6: error: limit needs the most rule applications"},
-        {"limit 0\nq0 => halts", "1:7: error: limit needs the most rule applications"},
-        {"limit 18446744073709551616\nq0 => halts", "1:7: error: limit needs the most rule applications"},
-        {"limit ten\nq0 => halts", "1:7: error: limit needs the most rule applications"},
-        {"limit \"5\"\nq0 => halts", "1:7: error: limit needs the most rule applications"},
-        {"limit 5 6\nq0 => halts", "1:9: error: limit takes one number"},
-        {"q0 => halts\n\nlimit 5", "3:1: error: no test follows this limit"},
-        {"", "1:1: error: the file holds no test"},
-        {"# only the exercise\n", "1:1: error: the file holds no test"},
-        {"\xef\xbb\xbfq0 => halts", "1:1: error: the file is UTF-8"},
-        {"\xff\xfeq\0", "1:1: error: the file is UTF-16"},
-        {"\xfe\xff\0q", "1:1: error: the file is UTF-16"},
+        {"1011 => tape 1100", "1:1: error: the tape has no state token", "テープに状態がありません"},
+        {"q0, 1 => halts", "1:5: error: the tape holds a space before this", "テープのここより前にスペースがあり"},
+        {"q0,1 => tape 1,B", "1:14: error: the cells end with the blank cell \"B\"", "マスの並びが空白のマス「B」で終わっています"},
+        {"q0,1 => tape B", "1:14: error: the cells end with the blank cell \"B\"", "マスの並びが空白のマス「B」で終わっています"},
+        {"q0,1 => sings", "1:9: error: \"sings\" is nothing a machine can do", "「sings」はマシンがすることではありません"},
+        {"q0,1 => \"tape\" 1", "1:9: error: \"tape\" is nothing a machine can do", "「tape」はマシンがすることではありません"},
+        {"q0,1 =>", "1:8: error: nothing follows \"=>\"", "「=>」のあとに何もありません"},
+        {"q0,1 => halts now", "1:15: error: halts takes nothing after it", "「halts」のあとには何も書きません。「now」を消して"},
+        {"q0,1 => runs now", "1:14: error: runs takes nothing after it", "「runs」のあとには何も書きません。「now」を消して"},
+        {"q0,1 => state", "1:14: error: state needs the name of the state", "「state」のあとに、マシンが止まるときの状態の名前を"},
+        {"q0,1 => state q 1", "1:17: error: the state's name holds a space before this", "状態の名前のここより前にスペースがあります"},
+        {"q0,1 => tape 1, 1", "1:17: error: the cells hold a space before this", "マスの並びのここより前にスペースがあります"},
+        {"q0,1 => config q0, 1", "1:20: error: the configuration holds a space before this", "様相のここより前にスペースがあります"},
+        {"\"q0,1 => halts", "1:1: error: the text in double quotes has no closing quote", "「\"」で始めた文字列を閉じる「\"」がありません"},
+        {"\"q0,1\"x => halts", "1:7: error: a text in double quotes ends its word", "「\"」で囲んだ文字列で語は終わりますが"},
+        {"\"q0\\q\" => halts", "1:4: error: a backslash in double quotes begins an escape", "「\"」の中のバックスラッシュはエスケープの始まりですが"},
+        {"\"q0\\x4\" => halts", "1:4: error: a backslash in double quotes begins an escape", "「\"」の中のバックスラッシュはエスケープの始まりですが"},
+        {"\"q0\t\" => halts", "1:4: error: the control character \\x09 stands in double quotes", "「\"」の中に制御文字 \\x09 がそのまま入っています"},
+        {"q0,1\x1a => halts", "1:5: error: the control character \\x1a cannot stand in a test file", "制御文字 \\x1a はテストファイルにそのまま書けません"},
+        {"q0,1\r => halts", "1:5: error: the control character \\x0d cannot stand in a test file", "制御文字 \\x0d はテストファイルにそのまま書けません"},
+        {"q0,\"1 => halts", "1:4: error: a double quote stands inside a word", "語の途中に「\"」があります"},
+        {"q0,1=>halts=>runs", "1:12: error: \"=>\" stands twice", "「=>」が2つあります"},
+        {"q0,1=>2 => halts", "1:9: error: \"=>\" stands twice", "「=>」が2つあります"},
+        {"=> halts", "1:1: error: the line begins with \"=>\"", "行が「=>」で始まっていますが"},
+        {"  # note", "1:3: error: the exercise's text begins with \"#\"", "課題文の行は、行のいちばん最初の「#」で始まります"},
+        {"what is this", "1:1: error: this line is no test", "この行はテストになっていません"},
+        {"limit", "1:6: error: limit needs the most rule applications", "「limit」のあとに、テストが規則を適用できる最大の回数を"},
+        {"limit 0\nq0 => halts", "1:7: error: limit needs the most rule applications", "「limit」のあとに、テストが規則を適用できる最大の回数を"},
+        {"limit 18446744073709551616\nq0 => halts", "1:7: error: limit needs the most rule applications", "「limit」のあとに、テストが規則を適用できる最大の回数を"},
+        {"limit ten\nq0 => halts", "1:7: error: limit needs the most rule applications", "「limit」のあとに、テストが規則を適用できる最大の回数を"},
+        {"limit \"5\"\nq0 => halts", "1:7: error: limit needs the most rule applications", "「limit」のあとに、テストが規則を適用できる最大の回数を"},
+        {"limit 5 6\nq0 => halts", "1:9: error: limit takes one number", "「limit」のあとの数は1つだけです。「6」を消して"},
+        {"q0 => halts\n\nlimit 5", "3:1: error: no test follows this limit", "この「limit」のあとにテストがありません"},
+        {"", "1:1: error: the file holds no test", "ファイルにテストがありません"},
+        {"# only the exercise\n", "1:1: error: the file holds no test", "ファイルにテストがありません"},
+        {"\xef\xbb\xbfq0 => halts", "1:1: error: the file is UTF-8", "ファイルがUTF-8です"},
+        {"\xff\xfeq\0", "1:1: error: the file is UTF-16", "ファイルがUTF-16です"},
+        {"\xfe\xff\0q", "1:1: error: the file is UTF-16", "ファイルがUTF-16です"},
     };
     for (const auto& row : rows) {
         const TestFile file = parse(row.text);
         ASSERT_EQ(file.errors.size(), 1u) << row.text << "\n" << errorsOf(file);
         const std::string error = errorsOf(file);
         EXPECT_EQ(error.compare(0, std::strlen(row.error), row.error), 0) << row.text << "\n" << error;
+        const std::string english = row.error;
+        const std::string place = english.substr(0, english.find("error: ") + 7);
+        const std::string japanese = errorsOf(parse(row.text, Language::JAPANESE));
+        EXPECT_EQ(japanese.compare(0, place.size() + std::strlen(row.ja), place + row.ja), 0)
+            << row.text << "\n" << japanese;
     }
 }
 
@@ -241,7 +251,27 @@ TEST(RunTestTest, JudgesEveryKindOfExpectation) {
         ASSERT_EQ(errorsOf(file), "") << row.line;
         const TestOutcome outcome = runTest(rules, file.tests.at(0));
         EXPECT_EQ(outcome.passed, row.passed) << row.line;
-        EXPECT_EQ(outcome.got, row.got) << row.line;
+        EXPECT_EQ(outcomeText(outcome, Language::ENGLISH), row.got) << row.line;
+    }
+}
+
+// What a machine did, in either language: its rule applications in the language's
+// plural forms, and what it ended with in the test file's notation whatever the language.
+TEST(RunTestTest, SaysWhatTheMachineDidInEitherLanguage) {
+    const struct {
+        TestOutcome outcome;
+        const char* en;
+        const char* ja;
+    } rows[] = {
+        {{true, true, 1, ""}, "halted after 1 rule application", "規則を1回適用して停止"},
+        {{false, true, 5, ""}, "halted after 5 rule applications", "規則を5回適用して停止"},
+        {{false, false, 1, ""}, "still running after 1 rule application", "規則を1回適用してもまだ実行中"},
+        {{true, false, 10000, ""}, "still running after 10000 rule applications", "規則を10000回適用してもまだ実行中"},
+        {{false, true, 7, "tape \"1, 0\""}, "tape \"1, 0\"", "tape \"1, 0\""},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(outcomeText(row.outcome, Language::ENGLISH), row.en);
+        EXPECT_EQ(outcomeText(row.outcome, Language::JAPANESE), row.ja);
     }
 }
 
@@ -262,8 +292,21 @@ TestRunEnd walkTest(const std::string& bytes, uint64_t limit) {
                       finalTape(run.tokenList, run.markPos, run.headPos), lastConfiguration};
 }
 
-// One tape, every kind of expectation, at a few limits: runTest against the walk, with
-// the expectation both what the walk got and something else.
+bool sameOutcome(const TestOutcome& a, const TestOutcome& b) {
+    return a.passed == b.passed && a.halted == b.halted && a.applications == b.applications && a.ended == b.ended;
+}
+
+// The test run in slices of 1, 3, 7, ... rule applications.
+TestOutcome runInSlices(const std::string& rules, const MachineTest& test) {
+    TestRun run(rules, test);
+    for (uint64_t slice = 1; !run.runFor(slice); slice = slice * 2 + 1) {
+    }
+    return run.outcome();
+}
+
+// One tape, every kind of expectation, at a few limits: runTest, and the same test run
+// in slices, against the walk, with the expectation both what the walk got and
+// something else.
 void expectJudgedAsTheWalk(const std::string& rules, const std::string& tape, const std::string& what) {
     for (uint64_t limit : {1u, 3u, 40u, 400u}) {
         const TestRunEnd walked = walkTest(rules + tape, limit);
@@ -279,10 +322,12 @@ void expectJudgedAsTheWalk(const std::string& rules, const std::string& tape, co
                 test.limit = limit;
                 const TestOutcome fast = runTest(rules, test);
                 const TestOutcome walk = judgeTest(test, walked);
-                const bool same = fast.passed == walk.passed && fast.halted == walk.halted &&
-                                  fast.applications == walk.applications && fast.got == walk.got;
-                EXPECT_TRUE(same) << what << " tape " << tape << " limit " << limit << " expecting "
-                                  << expectationText(test) << "\n fast: " << fast.got << "\n walk: " << walk.got;
+                const TestOutcome sliced = runInSlices(rules, test);
+                EXPECT_TRUE(sameOutcome(fast, walk) && sameOutcome(sliced, walk))
+                    << what << " tape " << tape << " limit " << limit << " expecting " << expectationText(test)
+                    << "\n fast: " << outcomeText(fast, Language::ENGLISH)
+                    << "\n sliced: " << outcomeText(sliced, Language::ENGLISH)
+                    << "\n walk: " << outcomeText(walk, Language::ENGLISH);
             }
         }
     }

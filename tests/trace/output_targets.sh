@@ -9,6 +9,9 @@
 #   output_targets.sh TOOL SOURCE
 # Everything happens in a scratch folder under the system's temporary folder.
 set -u
+# The tool's messages in English, whatever the caller's locale: the checks read them.
+LC_ALL=C
+export LC_ALL
 tool=$1
 source=$2
 machine=$source/examples/skip_ones.txt

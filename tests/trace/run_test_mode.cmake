@@ -7,14 +7,18 @@ include(${CMAKE_CURRENT_LIST_DIR}/tool_script.cmake)
 make_scratch()
 set(fixtures "${SOURCE}/tests/trace/tests")
 
-# grade(STATUS n ARGS args... [STDOUT file | STDOUT_TEXT text | NO_STDOUT]
-# [STDERR regex | STDERR_FILE file] [CSV file | NO_CSV]): one run of the tool with --csv
-# ${scratch}/grades.csv added; STDOUT, STDERR_FILE and CSV name files of the expected bytes. Line ends of stdout and stderr are compared
-# as LF, the grade book's as they are (CR LF). Without STDERR nothing may reach stderr.
+# grade(STATUS n ARGS args... [LANG ja|en] [STDOUT file | STDOUT_TEXT text | NO_STDOUT]
+# [STDERR regex | STDERR_FILE file] [CSV file | NO_CSV]): one run of the tool with --lang
+# (en unless LANG says ja) and --csv ${scratch}/grades.csv added; STDOUT, STDERR_FILE and
+# CSV name files of the expected bytes. Line ends of stdout and stderr are compared as
+# LF, the grade book's as they are (CR LF). Without STDERR nothing may reach stderr.
 function(grade)
-  cmake_parse_arguments(RUN "NO_CSV;NO_STDOUT" "STATUS;STDOUT;STDOUT_TEXT;STDERR;STDERR_FILE;CSV" "ARGS" ${ARGN})
+  cmake_parse_arguments(RUN "NO_CSV;NO_STDOUT" "STATUS;LANG;STDOUT;STDOUT_TEXT;STDERR;STDERR_FILE;CSV" "ARGS" ${ARGN})
+  if(NOT RUN_LANG)
+    set(RUN_LANG en)
+  endif()
   file(REMOVE "${scratch}/grades.csv")
-  execute_process(COMMAND ${emulator} ${TOOL} ${RUN_ARGS} --csv "${scratch}/grades.csv" TIMEOUT 120
+  execute_process(COMMAND ${emulator} ${TOOL} --lang ${RUN_LANG} ${RUN_ARGS} --csv "${scratch}/grades.csv" TIMEOUT 120
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(what "tapewright-trace ${RUN_ARGS}")
   expect_status("${what}" "${status}" "${RUN_STATUS}")
@@ -52,8 +56,12 @@ endfunction()
 set(answers examples/exercises/binary_increment_answers)
 if(CASE STREQUAL "kinds")
   # Every kind of expectation passing and failing: the failing lines, the count, the book.
+  # In Japanese the same lines with the words of the language, the fields in the same
+  # places, and the same book: it is English in both.
   grade(STATUS 1 ARGS --test tests/trace/tests/kinds.tests examples/binary_increment.txt
         STDOUT "${fixtures}/kinds.out" CSV "${fixtures}/kinds.csv")
+  grade(STATUS 1 LANG ja ARGS --test tests/trace/tests/kinds.tests examples/binary_increment.txt
+        STDOUT "${fixtures}/kinds.ja.out" CSV "${fixtures}/kinds.csv")
 elseif(CASE STREQUAL "exercises")
   # Each exercise's own machine passes every one of its tests.
   foreach(exercise binary_increment parity unary_addition)
@@ -67,6 +75,8 @@ elseif(CASE STREQUAL "answers")
   list(SORT names)
   grade(STATUS 1 ARGS --test examples/exercises/binary_increment.tests ${names}
         STDOUT "${fixtures}/answers.out" CSV "${fixtures}/answers.csv")
+  grade(STATUS 1 LANG ja ARGS --test examples/exercises/binary_increment.tests ${names}
+        STDOUT "${fixtures}/answers.ja.out" CSV "${fixtures}/answers.csv")
   grade(STATUS 1 ARGS -o "${scratch}/out.txt" --test examples/exercises/binary_increment.tests ${names}
         NO_STDOUT CSV "${fixtures}/answers.csv")
   file(READ "${scratch}/out.txt" written)
@@ -75,6 +85,8 @@ elseif(CASE STREQUAL "errors")
   # A test file with errors: each at its place on stderr, nothing graded or written.
   grade(STATUS 2 ARGS --test tests/trace/tests/errors.tests examples/binary_increment.txt
         NO_STDOUT STDERR_FILE "${fixtures}/errors.err" NO_CSV)
+  grade(STATUS 2 LANG ja ARGS --test tests/trace/tests/errors.tests examples/binary_increment.txt
+        NO_STDOUT STDERR_FILE "${fixtures}/errors.ja.err" NO_CSV)
 elseif(CASE STREQUAL "unreadable")
   # A machine that cannot be read is named on stderr, its tests are errors in the book,
   # and the others are graded as ever.
@@ -88,6 +100,12 @@ elseif(CASE STREQUAL "unreadable")
   if(NOT count EQUAL 6)
     string(APPEND failures "the book holds ${count} error rows for missing.txt, not 6\n${csv}")
   endif()
+  # In Japanese the reason is Japanese on stderr, and the book the same English one.
+  file(RENAME "${scratch}/grades.csv" "${scratch}/grades.en.csv")
+  grade(STATUS 2 LANG ja ARGS --test examples/exercises/parity.tests examples/exercises/parity.txt
+        "${scratch}/missing.txt" examples/exercises/parity.txt
+        STDOUT_TEXT "examples/exercises/parity.txt: 6/6 合格\nexamples/exercises/parity.txt: 6/6 合格\n"
+        STDERR "^tapewright-trace: [^\n]*missing.txt を開けません: [^\n]+\n$" CSV "${scratch}/grades.en.csv")
   # A test file that cannot be read.
   grade(STATUS 2 ARGS --test "${scratch}/none.tests" examples/exercises/parity.txt NO_STDOUT
         STDERR "cannot open [^\n]*none.tests" NO_CSV)
@@ -122,9 +140,9 @@ elseif(CASE STREQUAL "outputs")
   file(COPY_FILE "${SOURCE}/examples/exercises/parity.txt" "${scratch}/parity.txt")
   file(COPY_FILE "${SOURCE}/examples/exercises/parity.tests" "${scratch}/parity.tests")
   foreach(target parity.txt parity.tests)
-    execute_process(COMMAND ${emulator} ${TOOL} --test "${scratch}/parity.tests" "${scratch}/parity.txt"
+    execute_process(COMMAND ${emulator} ${TOOL} --lang en --test "${scratch}/parity.tests" "${scratch}/parity.txt"
                             --csv "${scratch}/${target}" TIMEOUT 60 RESULT_VARIABLE status ERROR_VARIABLE err)
-    execute_process(COMMAND ${emulator} ${TOOL} -o "${scratch}/${target}" --test "${scratch}/parity.tests"
+    execute_process(COMMAND ${emulator} ${TOOL} --lang en -o "${scratch}/${target}" --test "${scratch}/parity.tests"
                             "${scratch}/parity.txt" TIMEOUT 60 RESULT_VARIABLE status2 ERROR_VARIABLE err2)
     file(READ "${scratch}/${target}" now)
     file(READ "${SOURCE}/examples/exercises/${target}" was)
@@ -133,7 +151,7 @@ elseif(CASE STREQUAL "outputs")
       string(APPEND failures "an output onto ${target}: status ${status} and ${status2}\n${err}${err2}")
     endif()
   endforeach()
-  execute_process(COMMAND ${emulator} ${TOOL} --test "${scratch}/parity.tests" "${scratch}/parity.txt"
+  execute_process(COMMAND ${emulator} ${TOOL} --lang en --test "${scratch}/parity.tests" "${scratch}/parity.txt"
                           --csv "${scratch}/no-such-folder/grades.csv" TIMEOUT 60
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 2 OR NOT "${err}" MATCHES "cannot write [^\n]*grades.csv" OR NOT "${out}" STREQUAL "")

@@ -1,7 +1,9 @@
 # Runs tapewright-trace once, through the cross-compiling emulator when there is one,
-# and compares its exit status and either its whole output or its last line.
+# and compares its exit status and either its whole output or its last line, and its
+# stderr with a regular expression.
 #   -DTOOL=exe -DEMULATOR=a|b -DARGS=a|b|c -DSTATUS=n [-DOUTPUT=file] [-DLAST=line]
 #   [-DLINES=n] [-DNO_OUTPUT=1] [-DTO_FILE=file] [-DENV=NAME=value|--unset=NAME]
+#   [-DSTDERR=regex]
 # Lists arrive joined with "|", since ";" would split the test's command line. With
 # TO_FILE the tool writes to that file through -o, and nothing may reach stdout. ENV
 # sets or unsets variables of the tool's environment, as cmake -E env takes them.
@@ -45,6 +47,10 @@ if(DEFINED LINES)
 endif()
 if(NO_OUTPUT AND NOT "${out}" STREQUAL "")
   string(APPEND failures "expected no output on stdout\n")
+endif()
+string(REPLACE "\r\n" "\n" err "${err}")
+if(DEFINED STDERR AND NOT "${err}" MATCHES "${STDERR}")
+  string(APPEND failures "stderr does not match ${STDERR}\n")
 endif()
 if(failures)
   message(FATAL_ERROR "tapewright-trace ${args}\n${failures}--- stdout\n${out}--- stderr\n${err}")
