@@ -4,26 +4,23 @@
 //        [--seeks 20] [--backs 20] [--machine FILE] [--only displays|tests|seeks]
 // (also run by scripts/bench.sh --page). Prints displays per second at UltraHigh, the
 // time from ArrowLeft to the new display drawn at display 1,000,000, the time to open
-// the page until its first display, the page's size, and the memory after a long run;
-// of the Tests panel, rule applications a second of tests that run to their limit,
-// and typing into the editor while 20 tests of limit 10,000 run after each pause; and
-// for runs of each of the sizes, the times of seeks spread over the run (by the timeline
-// and by a link), of step back, and the memory (--machine: a machine of one's own, one
+// the page until its first display, the page's size, the memory after a long run, and
+// the time to open a 5 MB file and to handle a keystroke in the editor after it; of the
+// Tests panel, rule applications a second of tests that run to their limit, and typing
+// into the editor while 20 tests of limit 10,000 run after each pause; and for runs of
+// each of the sizes, the times of seeks spread over the run (by the timeline and by a
+// link), of back one display, and the memory (--machine: a machine of one's own, one
 // that never halts, in place of the two-cell one). --only prints one part alone.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
+import { BUILT_PAGE, launchBrowser, openPage, openTimes } from './page_open.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const source = path.resolve(here, '..');
-// The browser tests' packages: npm ci --prefix tests/browser.
-const puppeteer = createRequire(path.join(source, 'tests/browser/package.json'))('puppeteer-core');
 const { values: options } = parseArgs({
   options: {
-    page: { type: 'string', default: path.join(source, 'build-web/tapewright.html') },
+    page: { type: 'string', default: BUILT_PAGE },
     seconds: { type: 'string', default: '5' },
     presses: { type: 'string', default: '20' },
     opens: { type: 'string', default: '5' },
@@ -37,7 +34,6 @@ const { values: options } = parseArgs({
 });
 const pageFile = path.resolve(options.page);
 if (!fs.existsSync(pageFile)) throw new Error(`${pageFile} is not built: run bash scripts/web.sh`);
-const chromium = process.env.TAPEWRIGHT_CHROMIUM || '/usr/bin/chromium';
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tapewright-page-bench-'));
 
 // A machine that never halts: it walks right and back over one cell for ever.
@@ -46,29 +42,8 @@ const url = pathToFileURL(pageFile).href + '#m=' + Buffer.from(MACHINE, 'latin1'
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const mb = (bytes) => (bytes / (1 << 20)).toFixed(1) + ' MB';
 
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--enable-precise-memory-info', '--user-data-dir=' + path.join(scratch, 'profile')];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 900000 });
-
-// In the page: the moment the core said it is up, counted from the navigation's start.
-function noteReady() {
-  new MutationObserver((_, observer) => {
-    if (document.documentElement.dataset.ready === 'true') {
-      window.readyAt = performance.now();
-      observer.disconnect();
-    }
-  }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-ready'] });
-}
-async function open(at = url) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 800 });
-  await page.evaluateOnNewDocument(noteReady);
-  await page.goto(at);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 60000 });
-  return page;
-}
+const browser = await launchBrowser(scratch, ['--enable-precise-memory-info'], 900000);
+const open = (at = url) => openPage(browser, at);
 const displayOf = (page) => page.evaluate(() => Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]));
 // End runs 10,000,000 displays on, a frame's worth at a time, and stops with a note.
 const END_RUN = 10000000;
@@ -186,6 +161,34 @@ async function benchTyping(page) {
   console.log(`typing without tests: ${keysText(typing.without)}`);
 }
 
+// A 5 MB machine file opened in the editor: from the upload to its findings shown, then
+// each of 10 keystrokes' input handling (the check waits for typing to pause after each).
+async function typeAfterLongFile() {
+  const file = path.join(scratch, 'five_megabytes.tm');
+  fs.writeFileSync(file, Buffer.concat([Buffer.from('q0,1,R,q0//q0,'), Buffer.alloc(5 << 20, '1,')]));
+  const page = await open();
+  const began = Date.now();
+  await (await page.$('#open')).uploadFile(file);
+  await page.waitForFunction(() => document.title.startsWith('five_megabytes.tm') &&
+    document.querySelectorAll('#findings li').length > 0, { timeout: 600000 });
+  const opened = Date.now() - began;
+  const keys = await page.evaluate(async () => {
+    const editor = document.getElementById('source');
+    const times = [];
+    for (let i = 0; i < 10; i++) {
+      editor.value += '1';
+      const at = performance.now();
+      editor.dispatchEvent(new Event('input', { bubbles: true }));
+      times.push(performance.now() - at);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }
+    return times;
+  });
+  await page.close();
+  console.log(`a 5 MB file: opened to its findings in ${opened} ms; a keystroke after it: median ` +
+    `${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (10 keys, the input's handler)`);
+}
+
 // The machine of the seeks, and its link.
 const seekHash = '#m=' + (options.machine ? fs.readFileSync(options.machine) : Buffer.from(MACHINE, 'latin1')).toString('base64url');
 const seekUrl = pathToFileURL(pageFile).href + seekHash;
@@ -273,7 +276,7 @@ async function seekFigures(n) {
     `from ${worst.from.toLocaleString('en')} to ${worst.to.toLocaleString('en')}\n` +
     `  by the timeline ${summary(got.seeks.filter((s) => s.how === 'timeline'))}\n` +
     `  by a link ${summary(got.seeks.filter((s) => s.how === 'link'))}\n` +
-    `  step back ${summary(got.backs)} (${got.backs.length} presses)\n` +
+    `  back one display ${summary(got.backs)} (${got.backs.length} presses)\n` +
     `  wasm memory ${mb(got.wasm)}`);
 }
 
@@ -282,7 +285,11 @@ async function benchSeeks() {
 }
 
 try {
-  const parts = { displays: benchDisplays, tests: benchTests, seeks: benchSeeks };
+  const displays = async () => {
+    await benchDisplays();
+    await typeAfterLongFile();
+  };
+  const parts = { displays, tests: benchTests, seeks: benchSeeks };
   for (const [name, part] of Object.entries(parts)) if (!options.only || options.only === name) await part();
 } finally {
   await browser.close();
@@ -293,12 +300,7 @@ try {
 // and the memory after a long one.
 async function benchDisplays() {
   // The time to open the page until the first display is shown, and the page's size.
-  const opens = [];
-  for (let i = 0; i < Number(options.opens); i++) {
-    const page = await open();
-    opens.push(await page.evaluate(() => window.readyAt));
-    await page.close();
-  }
+  const opens = await openTimes(browser, url, Number(options.opens));
   console.log(`page: ${fs.statSync(pageFile).size} bytes; opened to its first display in ${median(opens).toFixed(1)} ms ` +
     `(median of ${opens.length}: ${opens.map((ms) => ms.toFixed(0)).join(', ')})`);
 

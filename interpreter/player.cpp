@@ -87,6 +87,65 @@ void Player::setBreakpoints(const std::vector<int32_t>& rules, const std::vector
     stateBreakpoints_ = states;
 }
 
+bool Player::pageButtons(const Run& run, ButtonStates* states) const {
+    if (!buttons(states)) return false;
+    if (run.ended()) states->start = states->step = false;
+    return true;
+}
+
+std::vector<RuleParts> rulePartsOf(const TokenList& list) {
+    std::vector<RuleParts> rules;
+    const int32_t marker = list.head != nullptr ? list.findMarker() : 0;
+    for (int32_t start = 1; marker != 0 && start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
+        RuleParts rule{start, {}};
+        for (int part = 0; part < 4; ++part) rule.parts[part] = list.findToken(start + 2 * part)->text;
+        rules.push_back(std::move(rule));
+    }
+    return rules;
+}
+
+namespace {
+
+bool sameParts(const RuleParts& a, const RuleParts& b) { return std::equal(a.parts, a.parts + 4, b.parts); }
+
+// Whether a rule of loaded names state, or loaded's tape starts in it.
+bool namesState(const Run& loaded, const std::vector<RuleParts>& rules, const std::string& state) {
+    for (const RuleParts& rule : rules) {
+        if (rule.parts[0] == state || rule.parts[3] == state) return true;
+    }
+    const TokenList& list = loaded.tokenList;
+    const int32_t marker = list.findMarker();
+    for (const TokenNode* node = marker != 0 ? list.findToken(marker)->next : list.tail; node != list.tail;
+         node = node->next) {
+        if (node->text[0] == 'q') return state == node->text;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Player::loadKeepingBreakpoints(const std::vector<RuleParts>& was, const Run& loaded) {
+    const std::vector<RuleParts> now = rulePartsOf(loaded.tokenList);
+    std::vector<int32_t> rules;
+    for (int32_t pos : ruleBreakpoints_) {
+        const auto old = std::find_if(was.begin(), was.end(), [pos](const RuleParts& r) { return r.pos == pos; });
+        if (old == was.end()) continue;
+        // Which of the rules with these parts it was, counted from the first; so is its
+        // place among loaded's rules with the same parts.
+        auto same = std::count_if(was.begin(), old, [&](const RuleParts& r) { return sameParts(r, *old); });
+        for (const RuleParts& rule : now) {
+            if (sameParts(rule, *old) && same-- == 0) rules.push_back(rule.pos);
+        }
+    }
+    std::vector<std::string> states;
+    for (const std::string& state : stateBreakpoints_) {
+        if (namesState(loaded, now, state)) states.push_back(state);
+    }
+    load();
+    ruleBreakpoints_ = std::move(rules);
+    stateBreakpoints_ = std::move(states);
+}
+
 bool Player::atRuleBreakpoint(int32_t rulePos) const {
     return std::find(ruleBreakpoints_.begin(), ruleBreakpoints_.end(), rulePos) != ruleBreakpoints_.end();
 }
@@ -112,22 +171,17 @@ void Player::setNote(Note note) {
     ++noteChanges_;
 }
 
-namespace {
-
-// 10000000 as "10,000,000".
-std::string grouped(uint64_t value) {
+std::string groupedDigits(uint64_t value) {
     std::string digits = std::to_string(value);
     for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
     return digits;
 }
 
-}  // namespace
-
 std::string Player::noteText(Note note) {
     switch (note) {
         case Note::BREAKPOINT: return "Paused at a breakpoint.";
         case Note::END_LIMIT:
-            return "The machine did not halt within " + grouped(END_RUN_DISPLAYS) +
+            return "The machine did not halt within " + groupedDigits(END_RUN_DISPLAYS) +
                    " displays; End stops there, and End again runs on.";
         case Note::RUNNING_TO:
         case Note::NONE: break;
@@ -137,7 +191,7 @@ std::string Player::noteText(Note note) {
 
 std::string Player::noteTextAt(uint64_t display) const {
     if (note_ != Note::RUNNING_TO) return noteText(note_);
-    return "Running to display " + grouped(endAt_) + ": " + grouped(display) + " so far.";
+    return "Running to display " + groupedDigits(endAt_) + ": " + groupedDigits(display) + " so far.";
 }
 
 std::string Player::displayCounter(uint64_t display, uint64_t known, bool finished) {
@@ -145,11 +199,11 @@ std::string Player::displayCounter(uint64_t display, uint64_t known, bool finish
 }
 
 std::string Player::machineStepCounter(uint64_t steps, uint64_t total, bool finished) {
-    return "machine step " + std::to_string(steps) + (finished ? " / " + std::to_string(total) : std::string());
+    return "rule application " + std::to_string(steps) + (finished ? " / " + std::to_string(total) : std::string());
 }
 
 std::string Player::placeText(uint64_t display, uint64_t steps) {
-    return "display " + std::to_string(display) + ", machine step " + std::to_string(steps);
+    return "display " + std::to_string(display) + ", rule application " + std::to_string(steps);
 }
 
 void Player::waitAtDisplay() {

@@ -51,6 +51,18 @@ bool updateButtons(int32_t mode, ButtonStates* states);
 // End runs on at most this many displays a press.
 constexpr uint64_t END_RUN_DISPLAYS = 10000000;
 
+// 10000000 as "10,000,000".
+std::string groupedDigits(uint64_t value);
+
+// A rule as a person reads the rule section, by stride from the first token: its first
+// position and its state, symbol, action and next state, for every rule that ends
+// before the marker. None when the list has no marker.
+struct RuleParts {
+    int32_t pos;
+    std::string parts[4];
+};
+std::vector<RuleParts> rulePartsOf(const TokenList& list);
+
 // What a note under the page's window says, when the player put it there.
 enum class Note : int32_t { NONE, BREAKPOINT, END_LIMIT, RUNNING_TO };
 
@@ -112,6 +124,10 @@ public:
         *states = {false, true, false};
         return true;
     }
+    // The page's buttons: as buttons(), but at the halt, however the run reached it (End,
+    // a seek, a link, steps), start and step are off, since nothing follows it. The
+    // window keeps its own rule: a halt reached by steps waits with them on.
+    bool pageButtons(const Run& run, ButtonStates* states) const;
     static bool backEnabled(uint64_t display) { return display > 0; }
 
     // Whether the run has ended: its halt is shown, or it has no display at all. Start
@@ -124,6 +140,12 @@ public:
     void toggleRuleBreakpoint(int32_t rulePos);
     void toggleStateBreakpoint(const std::string& state);
     void setBreakpoints(const std::vector<int32_t>& rules, const std::vector<std::string>& states);
+    // A load of the page: as load(), but the breakpoints that still name something in
+    // loaded stay (before holds the rules of the machine they were set on): a rule's
+    // where loaded has a rule of the same four parts (the same one of several such,
+    // counted from the first), moved to its position; a state's where a rule of loaded
+    // names the state, or its tape starts in it. loaded's list is built.
+    void loadKeepingBreakpoints(const std::vector<RuleParts>& before, const Run& loaded);
     const std::vector<int32_t>& ruleBreakpoints() const { return ruleBreakpoints_; }
     const std::vector<std::string>& stateBreakpoints() const { return stateBreakpoints_; }
     bool hasBreakpoints() const { return !ruleBreakpoints_.empty() || !stateBreakpoints_.empty(); }
@@ -142,7 +164,7 @@ public:
     std::string noteTextAt(uint64_t display) const;
 
     // The page's counters: "display 12 / 518" ("display 12" until the run has been
-    // followed to its halt), "machine step 3 / 4", and both for a screen reader.
+    // followed to its halt), "rule application 3 / 4", and both for a screen reader.
     static std::string displayCounter(uint64_t display, uint64_t known, bool finished);
     static std::string machineStepCounter(uint64_t steps, uint64_t total, bool finished);
     static std::string placeText(uint64_t display, uint64_t steps);

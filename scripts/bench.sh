@@ -18,6 +18,10 @@
 #   scripts/bench.sh --page [opts]    the browser page's figures in headless Chromium
 #                                     (bench/page_bench.mjs; builds the page with
 #                                     scripts/web.sh, npm ci in tests/browser if needed)
+#   scripts/bench.sh --diagram [opts] the state diagram's figures in headless Chromium:
+#                                     the page's size and opening, and the time from a
+#                                     load of a 999-byte machine to its diagram drawn
+#                                     (bench/diagram_bench.mjs; built as for --page)
 # Environment: TAPEWRIGHT_BENCH_BUILD (build folder, default build-bench),
 # TAPEWRIGHT_BENCH_WIN32_BUILD (default build-bench-win32), TAPEWRIGHT_WINEPREFIX.
 # For steady figures run it on an otherwise idle machine; docs/performance.md lists
@@ -121,10 +125,10 @@ if [[ ${1:-} == --wasm ]]; then
   exec node "$out"
 fi
 
-if [[ ${1:-} == --page ]]; then
+if [[ ${1:-} == --page || ${1:-} == --diagram ]]; then
   bash scripts/web.sh
   [[ -d tests/browser/node_modules/puppeteer-core ]] || npm ci --prefix tests/browser --no-audit --no-fund
-  exec node bench/page_bench.mjs --page build-web/tapewright.html "${@:2}"
+  exec node "bench/${1#--}_bench.mjs" --page build-web/tapewright.html "${@:2}"
 fi
 
 build=${TAPEWRIGHT_BENCH_BUILD:-build-bench}

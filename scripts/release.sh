@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows release of the checked-out commit (HEAD; uncommitted changes are
 # left out): dist/tapewright-<version>-win32.zip with tapewright.exe, tapewright.html,
-# examples/ and README.txt, and dist/SHA256SUMS. The commit is exported to
+# examples/, README.txt and THIRD-PARTY.txt (the licences of what the page bundles),
+# and dist/SHA256SUMS. The commit is exported to
 # build-release-src and built in build-release-win32 and build-release-web, each made
 # anew. The same commit gives the same zip byte for byte, wherever and whenever it is
 # built (scripts/check-release.sh checks that).
@@ -49,6 +50,9 @@ cmake -S "$src" -B "$win32" "${release_options[@]}" \
 cmake --build "$win32" --target tapewright -j"$(nproc)"
 
 TW_STAGE="building the browser page in build-release-web"
+# The layout library the page bundles, exactly as the commit's lockfile names it.
+command -v npm >/dev/null || tw_die "npm is needed to install the page's layout library (web/package.json); install Node.js with npm"
+npm ci --prefix "$src/web" --no-audit --no-fund
 # Debian's emscripten runs its optimizer on the system's node modules.
 export NODE_PATH=/usr/share/nodejs
 cmake -S "$src" -B "$web" "${release_options[@]}" \
@@ -70,6 +74,8 @@ cp "$src"/examples/*.txt "$content/examples/"
   printf '\xef\xbb\xbf'
   sed -e 1d -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$src/docs/release-readme.txt"
 } >"$content/README.txt"
+# The licences of what the page bundles (dagre), with CRLF line ends like README.txt.
+sed -e 's/$/\r/' "$web/THIRD-PARTY.txt" >"$content/THIRD-PARTY.txt"
 # Fixed permissions and times, the entries in a fixed order, no extra attributes (-X: no
 # owner, no Unix times), no folder entries (-D); zip writes local times, so TZ=UTC.
 find "$content" -type d -exec chmod 0755 {} +

@@ -1,6 +1,6 @@
 // tapewright-trace: runs, tokenizes or checks a machine file from the command line,
-// prints its configuration trace, writes the browser page with it preloaded, or runs a
-// test file on machine files.
+// prints its configuration trace or its state diagram, writes the browser page with it
+// preloaded, or runs a test file on machine files.
 #include <string>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "tools/check_report.h"
 #include "tools/html_page.h"
 #include "tools/line_output.h"
+#include "tools/state_dot.h"
 #include "tools/test_command.h"
 #include "tools/trace_messages.h"
 #include "tools/trace_options.h"
@@ -25,6 +26,7 @@ int runMode(const TraceOptions& options, const platform::FileStart& file, const 
         case Mode::CHECK: return reportMistakes(options.path, file.bytes, file.size, options.language, out);
         case Mode::HTML: out.write(page); return EXIT_HALTED;
         case Mode::CONFIGS: return printConfigurations(file.bytes, options.run.maxDisplays, options.run.utf8, out);
+        case Mode::DOT: return printDot(file.bytes, out);
         case Mode::TEST: break;  // runTests reads its files itself
     }
     return EXIT_USAGE;

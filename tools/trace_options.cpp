@@ -40,7 +40,8 @@ struct ModeName {
     Mode mode;
 };
 const ModeName MODES[] = {{"--tokens", Mode::TOKENS}, {"--check", Mode::CHECK}, {"--html", Mode::HTML},
-                          {"--configs", Mode::CONFIGS}, {"--test", Mode::TEST}};
+                          {"--configs", Mode::CONFIGS}, {"--test", Mode::TEST},
+                          {"--dot", Mode::DOT}};
 
 // The options that name one file each, with the name the usage gives it.
 struct FileOption {
@@ -140,10 +141,10 @@ bool modeFits(const TraceOptions& options, bool countGiven) {
     if (mode != Mode::RUN && (options.run.pages || options.run.status)) {
         return refused(options, MessageId::TRACE_MISTAKE_PAGES_STATUS);
     }
-    if ((mode == Mode::TOKENS || mode == Mode::CHECK || mode == Mode::HTML) && countGiven) {
+    if ((mode == Mode::TOKENS || mode == Mode::CHECK || mode == Mode::HTML || mode == Mode::DOT) && countGiven) {
         return refused(options, MessageId::TRACE_MISTAKE_MAX_DISPLAYS_MODE);
     }
-    if ((mode == Mode::HTML || mode == Mode::CHECK) && options.run.utf8) {
+    if ((mode == Mode::HTML || mode == Mode::CHECK || mode == Mode::DOT) && options.run.utf8) {
         return refused(options, MessageId::TRACE_MISTAKE_UTF8_MODE);
     }
     if (mode != Mode::HTML && options.pagePath != nullptr) return refused(options, MessageId::TRACE_MISTAKE_PAGE_MODE);

@@ -7,7 +7,7 @@
 #include "i18n/catalog.h"
 #include "tools/trace_run.h"
 
-enum class Mode { RUN, TOKENS, CHECK, HTML, CONFIGS, TEST };
+enum class Mode { RUN, TOKENS, CHECK, HTML, CONFIGS, TEST, DOT };
 
 struct TraceOptions {
     Mode mode = Mode::RUN;

@@ -5,14 +5,15 @@
 // the machine's bytes as a pointer and a length into the module's memory.
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "tools/machine_check.h"
+#include "i18n/catalog.h"
+#include "machine/program_text.h"
 #include "web/cp932_text.h"
 #include "web/session.h"
 #include "web/test_panel.h"
@@ -79,13 +80,40 @@ EMSCRIPTEN_KEEPALIVE void tw_load(Page* page, const char* bytes, int size) {
     page->session.load(std::string(bytes, static_cast<std::size_t>(size)));
 }
 
+// The bytes the editor holds, after every change; start and step load them while they
+// are not the machine loaded.
+EMSCRIPTEN_KEEPALIVE void tw_set_editor(Page* page, const char* bytes, int size) {
+    page->session.setEditor(std::string(bytes, static_cast<std::size_t>(size)));
+}
+
+// The most bytes of a file a load uses: the page reads no more of a file than these.
+EMSCRIPTEN_KEEPALIVE int tw_load_read_limit() { return static_cast<int>(LOAD_READ_LIMIT); }
+
+// A machine opened from the first size bytes of a file of fileSize bytes, as
+// {"bytes":[...],"note"} (see openedMachine; the note is null for the file's own bytes).
+EMSCRIPTEN_KEEPALIVE const char* tw_open(Page* page, const char* bytes, int size, double fileSize) {
+    const OpenedMachine opened = openedMachine(std::string(bytes, static_cast<std::size_t>(size)),
+                                               countOf(fileSize));
+    json bytesJson = json::array();
+    for (char b : opened.bytes) bytesJson.push_back(static_cast<unsigned char>(b));
+    page->answer = dumped({{"bytes", std::move(bytesJson)},
+                           {"note", opened.note.empty() ? json(nullptr) : json(opened.note)}});
+    return page->answer.c_str();
+}
+
+// "en" or "ja": the language of the check and the rules' notes; any other changes nothing.
+EMSCRIPTEN_KEEPALIVE void tw_language(Page* page, const char* code) {
+    Language language;
+    if (languageOfCode(code, &language)) page->session.setLanguage(language);
+}
+
 // The commands of the page's buttons, keys, speeds and timeline.
 EMSCRIPTEN_KEEPALIVE void tw_start(Page* page) { page->session.start(); }
 EMSCRIPTEN_KEEPALIVE void tw_stop(Page* page) { page->session.stop(); }
 EMSCRIPTEN_KEEPALIVE void tw_step(Page* page) { page->session.step(); }
 EMSCRIPTEN_KEEPALIVE void tw_back(Page* page) { page->session.back(); }
 EMSCRIPTEN_KEEPALIVE void tw_end(Page* page) { page->session.end(); }
-EMSCRIPTEN_KEEPALIVE void tw_seek(Page* page, double display) { page->session.seek(displayNumber(display)); }
+EMSCRIPTEN_KEEPALIVE void tw_seek(Page* page, double display) { page->session.seek(countOf(display)); }
 EMSCRIPTEN_KEEPALIVE void tw_next_machine_step(Page* page) { page->session.nextMachineStep(); }
 EMSCRIPTEN_KEEPALIVE void tw_previous_machine_step(Page* page) { page->session.previousMachineStep(); }
 
@@ -98,6 +126,11 @@ EMSCRIPTEN_KEEPALIVE void tw_toggle_rule(Page* page, int rulePos) { page->sessio
 
 EMSCRIPTEN_KEEPALIVE void tw_toggle_state(Page* page, const char* utf8) {
     page->session.toggleStateBreakpoint(utf8ToCp932(utf8).bytes);
+}
+
+// A state of the diagram, by its place in the graph's states.
+EMSCRIPTEN_KEEPALIVE void tw_toggle_graph_state(Page* page, int state) {
+    if (state >= 0) page->session.toggleGraphStateBreakpoint(static_cast<std::size_t>(state));
 }
 
 // rules: positions separated by ","; states: UTF-8 names, one per line.
@@ -118,24 +151,10 @@ EMSCRIPTEN_KEEPALIVE const char* tw_configurations(Page* page) {
     return page->answer.c_str();
 }
 
-// The findings of the check for bytes, as a JSON array of {"line","column","error",
-// "text","from","to"}: from and to place the token the finding names in the decoded
-// text, in UTF-16 units (also when the finding points at a byte inside or after it).
-EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int size) {
-    const std::vector<unsigned char> raw(bytes, bytes + size);
-    json findings = json::array();
-    for (const Finding& finding : findMistakes(raw, raw.size(), Language::ENGLISH, cp932CharacterToUtf8)) {
-        const std::size_t start = std::min(raw.size(), finding.tokenOffset);
-        const std::size_t end = std::min(raw.size(), finding.tokenOffset + finding.length);
-        findings.push_back({{"line", finding.line},
-                            {"column", finding.column},
-                            {"error", finding.error},
-                            {"text", std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": " +
-                                         finding.text},
-                            {"from", cp932Utf16Length(bytes, start)},
-                            {"to", cp932Utf16Length(bytes, end)}});
-    }
-    page->answer = dumped(findings);
+// The findings of the check for the first size bytes of a file of fileSize bytes (see
+// WebSession::checkJson), in the language the page chose.
+EMSCRIPTEN_KEEPALIVE const char* tw_check(Page* page, const char* bytes, int size, double fileSize) {
+    page->answer = page->session.checkJson(std::string(bytes, static_cast<std::size_t>(size)), countOf(fileSize));
     return page->answer.c_str();
 }
 

@@ -9,9 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "interpreter/narration.h"
+#include "machine/cp932.h"
+#include "machine/program_text.h"
 #include "interpreter/shown_texts.h"
 #include "tools/configurations.h"
 #include "tools/machine_check.h"
+#include "tools/state_graph.h"
 #include "tools/text_escape.h"
 #include "web/cp932_text.h"
 
@@ -35,8 +38,21 @@ std::string decoded(const char* cp932) { return cp932ToUtf8(cp932, std::strlen(c
 
 std::string dumped(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// Where the head stands off the tape: past its end once a move right has taken the state
+// token to the last token (no cell is left to read), before its start at the halt of a
+// move left from the first cell (the halt is shown at the state token, and the run
+// kept the action "L"). 1, -1, or 0 while it reads a cell.
+int offTape(const Run& run, int32_t state) {
+    if (state == 0) return 0;
+    if (state + 2 > run.tokenList.tokenCount) return 1;
+    const DisplayView& shown = run.lastDisplay();
+    const bool leftAtStart = shown.halted && shown.pos == state && std::strcmp(run.valueText, "L") == 0;
+    return leftAtStart ? -1 : 0;
+}
+
 // The tape as cells: the tokens after the marker that are neither "," nor the state
-// token, the head under the cell after the state token.
+// token, the head under the cell after the state token, or under a cell of its own
+// ("off") where it stands off the tape.
 json tapeOf(const Run& run, const Player& player) {
     const TokenList& list = run.tokenList;
     const int32_t marker = run.markPos != 0 ? run.markPos : list.findMarker();
@@ -50,9 +66,19 @@ json tapeOf(const Run& run, const Player& player) {
             cells.push_back({{"pos", node->pos}, {"text", decoded(node->text)}});
         }
     }
+    const int off = offTape(run, state);
+    const json offCell = {{"pos", 0}, {"text", ""}, {"off", true}};
+    if (off > 0) {
+        head = static_cast<int32_t>(cells.size());
+        cells.push_back(offCell);
+    } else if (off < 0) {
+        head = 0;
+        cells.insert(cells.begin(), offCell);
+    }
     const TokenNode* stateNode = state != 0 ? list.findToken(state) : nullptr;
     return {{"cells", std::move(cells)},
             {"head", head},
+            {"off", off},
             {"state", stateNode != nullptr ? decoded(stateNode->text) : std::string()},
             {"statePos", state},
             {"stateBreak", stateNode != nullptr && player.atStateBreakpoint(stateNode->text)}};
@@ -69,8 +95,8 @@ int32_t ruleBeingTried(const Run& run) {
     }
 }
 
-// The window's lines and status texts, in Japanese and in English.
-void addTexts(json& view, const Run& run) {
+// The window's lines and status texts, in Japanese and in English; returns the texts.
+ShownTexts addTexts(json& view, const Run& run) {
     ShownTexts texts = startupTexts();
     if (run.displays() == 0) {
         fillLoadedTexts(run, texts);
@@ -89,28 +115,67 @@ void addTexts(json& view, const Run& run) {
     view["narrationEn"] = decoded(composed);
     formatMachineStatusEnglish(texts.stateText, texts.valueText, composed);
     view["statusEn"] = decoded(composed);
+    return texts;
 }
 
 // [{"pos","state","symbol","action","next","notes":[...]}]: the rules by stride from
 // the first token below the marker, each with what the check says of its tokens.
-json rulesOf(const Run& run, const std::string& bytes) {
-    const TokenList& list = run.tokenList;
-    const int32_t marker = list.findMarker();
+json rulesOf(const Run& run, const std::string& bytes, Language language) {
     const std::vector<unsigned char> raw(bytes.begin(), bytes.end());
-    const std::vector<Finding> findings = findMistakes(raw, raw.size(), Language::ENGLISH, cp932CharacterToUtf8);
+    const std::vector<Finding> findings = findMistakes(raw, raw.size(), language, cp932CharacterToUtf8);
     json rules = json::array();
-    for (int32_t start = 1; marker != 0 && start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
-        json rule = {{"pos", start}};
-        const char* names[] = {"state", "symbol", "action", "next"};
-        for (int part = 0; part < 4; ++part) rule[names[part]] = decoded(list.findToken(start + 2 * part)->text);
+    for (const RuleTokens& tokens : rulesByStride(run.tokenList)) {
+        json rule = {{"pos", tokens.pos},           {"state", decoded(tokens.state)},
+                     {"symbol", decoded(tokens.symbol)}, {"action", decoded(tokens.action)},
+                     {"next", decoded(tokens.next)}};
         json notes = json::array();
         for (const Finding& finding : findings) {
-            if (finding.pos >= start && finding.pos < start + RULE_STRIDE) notes.push_back(finding.text);
+            if (finding.pos >= tokens.pos && finding.pos < tokens.pos + RULE_STRIDE) notes.push_back(finding.text);
         }
         rule["notes"] = std::move(notes);
         rules.push_back(std::move(rule));
     }
     return rules;
+}
+
+// The state diagram: {"states":[{"name","lines","start","halting"}],"start","edges":
+// [{"from","to","rules":[{"rule","pos","label","neverApplies"}]}],"ruleCount","summary"},
+// names decoded and cut into the lines a node shows.
+json graphOf(const StateGraph& graph) {
+    json states = json::array();
+    for (const GraphState& state : graph.states) {
+        const std::string name = cp932ToUtf8(state.name);
+        states.push_back({{"name", name}, {"lines", nameLines(name)}, {"start", state.start}, {"halting", state.halting}});
+    }
+    json edges = json::array();
+    for (const GraphEdge& edge : graph.edges) {
+        json rules = json::array();
+        for (const GraphRule& rule : edge.rules) {
+            rules.push_back({{"rule", rule.number}, {"pos", rule.pos},
+                             {"label", ruleLabel(cp932ToUtf8(rule.symbol), cp932ToUtf8(rule.action))},
+                             {"neverApplies", rule.neverApplies}});
+        }
+        edges.push_back({{"from", edge.from}, {"to", edge.to}, {"rules", std::move(rules)}});
+    }
+    return {{"states", std::move(states)}, {"start", graph.start}, {"edges", std::move(edges)},
+            {"ruleCount", graph.ruleCount},
+            {"summary", graphSummary(graph) + "; the rule table lists every rule"}};
+}
+
+// What the diagram marks at the display shown: the state the status bar names, the rule
+// being tried and the rule applied last (by their numbers), and the breakpoints.
+json diagramMarks(const StateGraph& graph, const ShownTexts& texts, const Run& run, const Player& player) {
+    json breakStates = json::array();
+    for (std::size_t i = 0; i < graph.states.size(); ++i) {
+        if (player.atStateBreakpoint(graph.states[i].name)) breakStates.push_back(i);
+    }
+    json breakRules = json::array();
+    for (int32_t pos : player.ruleBreakpoints()) {
+        if (const int32_t number = graph.ruleNumber(pos)) breakRules.push_back(number);
+    }
+    return {{"current", graph.stateIndex(texts.stateText)}, {"trying", graph.ruleNumber(ruleBeingTried(run))},
+            {"applied", graph.ruleNumber(run.appliedRulePos())}, {"breakStates", std::move(breakStates)},
+            {"breakRules", std::move(breakRules)}};
 }
 
 json breakpointsOf(const Player& player) {
@@ -119,30 +184,80 @@ json breakpointsOf(const Player& player) {
     return {{"rules", player.ruleBreakpoints()}, {"states", std::move(states)}};
 }
 
+// What a load leaves out of a file, and why.
+// read: the file's bytes that the editor's text comes from; ending: the byte that ended
+// the text before the limit, or 0.
+std::string leftOutNote(uint64_t size, std::size_t kept, uint64_t read, int ending, bool halfCut) {
+    std::string note = "The file holds " + groupedDigits(size) + " bytes. ";
+    if (ending != 0) {
+        note += std::string("A load reads its text only up to its first byte ") + (ending == 0x1A ? "0x1A" : "0xFF") +
+                ", at byte " + groupedDigits(read + 1);
+    } else if (kept == PROGRAM_TEXT_SIZE - 1 || halfCut) {
+        note += "A load reads only its first " + std::to_string(PROGRAM_TEXT_SIZE - 1) +
+                " bytes of text (a CR LF pair counts as one)";
+    } else {
+        note += "A load reads every CR LF pair as one LF";
+    }
+    note += ", so the editor holds " + groupedDigits(kept) + " bytes";
+    if (read < size) note += ", and the last " + groupedDigits(size - read) + " bytes of the file are left out";
+    note += '.';
+    if (halfCut) note += " The two-byte character that the limit cut in two is left out too.";
+    return note;
+}
+
 }  // namespace
 
-uint64_t displayNumber(double value) {
-    constexpr double TWO_TO_64 = 18446744073709551616.0;
-    if (!(value > 0)) return 0;
-    return value >= TWO_TO_64 ? UINT64_MAX : static_cast<uint64_t>(value);
+OpenedMachine openedMachine(const std::string& start, uint64_t size) {
+    if (size < PROGRAM_TEXT_SIZE && start.size() == size) return {start, std::string()};
+    ProgramText text;
+    LoadOrigins origins;
+    loadProgramText(text, reinterpret_cast<const unsigned char*>(start.data()), start.size(), &origins);
+    const std::size_t length = origins.length;
+    // The file's bytes up to the end of the text a load reads, and the byte that ended it
+    // before the limit did (a Ctrl-Z, or 0xFF).
+    const std::size_t stop = length == 0 ? 0 : origins.fileOffset[length - 1] + 1;
+    const bool full = length == PROGRAM_TEXT_SIZE - 1;
+    const int ending = !full && stop < start.size() ? static_cast<unsigned char>(start[stop]) : 0;
+    // At the limit, a lead byte whose trail the limit left out would be a character of
+    // its own.
+    std::size_t kept = length;
+    std::size_t width = 1;
+    for (std::size_t i = 0; full && stop < start.size() && i < length; i += width) {
+        width = isCp932LeadByte(static_cast<unsigned char>(text.text[i])) ? 2 : 1;
+        if (i + width > length) kept = i;
+    }
+    const bool halfCut = kept < length;
+    const uint64_t read = kept == length ? stop : origins.fileOffset[kept];
+    return {std::string(text.text, kept), leftOutNote(size, kept, read, ending, halfCut)};
+}
+
+uint64_t countOf(double value) {
+    if (!(value >= 1)) return 0;
+    if (value >= 18446744073709551616.0) return UINT64_MAX;
+    return static_cast<uint64_t>(value);
 }
 
 WebSession::WebSession(const TickClock& clock, std::size_t copyBytes) : clock_(clock), copyLimit_(copyBytes) {}
 
 void WebSession::load(const std::string& bytes) {
+    const std::vector<RuleParts> before = rulePartsOf(run_.tokenList);
     const std::string cut = bytes.substr(0, LOAD_READ_LIMIT);
-    player_.load();
+    given_ = bytes;
+    editor_ = bytes;
     rulesShown_ = false;
     wakeInMs_ = -1;
     made_ = 0;
     if (loaded_ && cut == bytes_) {
         run_ = Run(copies_.front());
+        player_.loadKeepingBreakpoints(before, run_);
         return;
     }
     bytes_ = cut;
     run_.load(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
     // The page shows the rules and the tape from the load on, so the list is built now.
     run_.buildList();
+    graph_ = stateGraphOf(run_.tokenList);
+    player_.loadKeepingBreakpoints(before, run_);
     copies_.clear();
     copies_.push_back(run_.packed());
     copyBytes_ = copies_.back().bytes();
@@ -151,6 +266,10 @@ void WebSession::load(const std::string& bytes) {
     stepsKnown_ = 0;
     finished_ = run_.ended();
     loaded_ = true;
+}
+
+void WebSession::toggleGraphStateBreakpoint(std::size_t state) {
+    if (state < graph_.states.size()) player_.toggleStateBreakpoint(graph_.states[state].name);
 }
 
 void WebSession::keepCopy() {
@@ -189,19 +308,36 @@ void WebSession::pauseHere() {
     player_.waitAtDisplay();
 }
 
+ButtonStates WebSession::buttons() const {
+    ButtonStates states{false, false, false};
+    player_.pageButtons(run_, &states);
+    if (edited() && player_.mode() != RUN_CONTINUOUS && !player_.runningToTarget()) states.start = states.step = true;
+    return states;
+}
+
+void WebSession::loadEdited() {
+    if (edited()) load(editor_);
+}
+
 void WebSession::start() {
-    ButtonStates buttons;
-    if (player_.buttons(&buttons) && buttons.start) player_.start();
+    if (!buttons().start) return;
+    loadEdited();
+    player_.start();
 }
 
 void WebSession::stop() {
-    ButtonStates buttons;
-    if (player_.buttons(&buttons) && buttons.stop) pauseHere();
+    if (buttons().stop) pauseHere();
 }
 
 void WebSession::step() {
-    ButtonStates buttons;
-    if (player_.buttons(&buttons) && buttons.step) player_.step();
+    if (!buttons().step) return;
+    loadEdited();
+    player_.step();
+}
+
+void WebSession::setLanguage(Language language) {
+    language_ = language;
+    rulesShown_ = false;
 }
 
 void WebSession::back() {
@@ -295,14 +431,16 @@ void WebSession::previousMachineStep() {
 //  reader),"line1","line2","narration","status","narrationEn","statusEn","speed" (the
 //  status bar's text),"speedName","running" (continuously, or End or a run to a
 //  display),"ended","buttons":{"start","stop","step","back","prevMstep","nextMstep"},
-//  "trying" (the rule being compared, or 0),"applied" (the rule applied last, or 0),
-//  "breakpoints":{"rules","states"},"note" (or null),"noteChanges","wake" (ms until a
-//  frame is wanted, -1 for none),
-//  "tape":{"cells":[{"pos","text"}],"head","state","statePos","stateBreak"},
-//  "rules" (the first view after a load)}
+//  "edited" (the editor's text is not the machine loaded),"trying" (the rule being
+//  compared, or 0),"applied" (the rule applied last, or 0),"breakpoints":{"rules",
+//  "states"},"note" (or null),"noteChanges","wake" (ms until a frame is wanted, -1 for
+//  none),"tape":{"cells":[{"pos","text","off" (the head's own cell off the tape)}],
+//  "head","off" (1 past the end, -1 before the start),"state","statePos","stateBreak"},
+//  "diagram":{"current" (the state the status names, or -1),"trying","applied" (rule
+//  numbers, or 0),"breakStates","breakRules"}, "rules" and "graph" (the first view
+//  after a load)}
 std::string WebSession::viewJson() {
-    ButtonStates buttons{false, false, false};
-    player_.buttons(&buttons);
+    const ButtonStates buttons = this->buttons();
     const uint64_t steps = machineStep();
     json view = {
         {"loaded", loaded_}, {"display", display()}, {"known", known_}, {"finished", finished_},
@@ -316,16 +454,18 @@ std::string WebSession::viewJson() {
          {{"start", buttons.start}, {"stop", buttons.stop}, {"step", buttons.step},
           {"back", loaded_ && Player::backEnabled(display())}, {"prevMstep", loaded_ && steps > 0},
           {"nextMstep", loaded_ && !Player::ended(run_)}}},
-        {"trying", ruleBeingTried(run_)}, {"applied", run_.appliedRulePos()},
+        {"edited", edited()}, {"trying", ruleBeingTried(run_)}, {"applied", run_.appliedRulePos()},
         {"breakpoints", breakpointsOf(player_)},
         {"note", player_.note() == Note::NONE ? json(nullptr) : json(player_.noteTextAt(display()))},
         {"noteChanges", player_.noteChanges()}, {"wake", wakeInMs_},
         {"tape", tapeOf(run_, player_)},
     };
-    addTexts(view, run_);
+    const ShownTexts texts = addTexts(view, run_);
+    view["diagram"] = diagramMarks(graph_, texts, run_, player_);
     if (loaded_ && !rulesShown_) {
         rulesShown_ = true;
-        view["rules"] = rulesOf(run_, bytes_);
+        view["rules"] = rulesOf(run_, bytes_, language_);
+        view["graph"] = graphOf(graph_);
     }
     return dumped(view);
 }
@@ -342,5 +482,27 @@ std::string WebSession::configurationTrace(uint64_t limit) const {
             out += '\n';
         }
     }
+    if (!run.ended()) {
+        out += "(the trace is cut here: the machine had not halted within " + groupedDigits(run.displays()) +
+               " displays)\n";
+    }
     return out;
+}
+
+std::string WebSession::checkJson(const std::string& bytes, uint64_t fileSize) const {
+    const std::vector<unsigned char> raw(bytes.begin(), bytes.end());
+    json findings = json::array();
+    for (const Finding& finding : findMistakes(raw, fileSize, language_, cp932CharacterToUtf8)) {
+        const std::size_t start = std::min(raw.size(), finding.tokenOffset);
+        const std::size_t end = std::min(raw.size(), finding.tokenOffset + finding.length);
+        findings.push_back({{"line", finding.line},
+                            {"column", finding.column},
+                            {"error", finding.error},
+                            {"savedAsUtf8", finding.savedAsUtf8},
+                            {"text", std::to_string(finding.line) + ':' + std::to_string(finding.column) + ": " +
+                                         finding.text},
+                            {"from", cp932Utf16Length(bytes.data(), start)},
+                            {"to", cp932Utf16Length(bytes.data(), end)}});
+    }
+    return dumped(findings);
 }

@@ -13,12 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "i18n/catalog.h"
 #include "interpreter/player.h"
 #include "interpreter/run.h"
+#include "tools/state_graph.h"
 
-// A display number from the page's script, whose numbers are doubles: below 0 (and NaN)
-// is display 0, 2^64 and beyond the last display number there is.
-uint64_t displayNumber(double value);
+// A machine the page opens, from a file's first bytes (at most LOAD_READ_LIMIT) and the
+// file's size: a file of at most 999 bytes byte for byte; a longer one as a load reads
+// it (CR LF as LF, up to a Ctrl-Z or 0xFF, at most 999 bytes), cut before a two-byte
+// character that the limit cuts in two, with a note of what is left out.
+struct OpenedMachine {
+    std::string bytes;
+    std::string note;  // empty when the bytes are the file's
+};
+OpenedMachine openedMachine(const std::string& start, uint64_t size);
+
+// A count from the page's script (a display, a file's size), whose numbers are doubles:
+// below 1 (and NaN) is 0, 2^64 and beyond the most that 64 bits hold.
+uint64_t countOf(double value);
 
 class WebSession {
 public:
@@ -34,10 +46,23 @@ public:
 
     // Loads the bytes a file would hold as the window's open does: display 0 shows the
     // load, paused. A machine of more than LOAD_READ_LIMIT bytes is cut as a load cuts it.
-    // The bytes loaded already make the same run again: its displays run so far stay.
+    // The breakpoints that still name a rule or a state of the new machine stay. The
+    // bytes loaded already make the same run again: its displays run so far stay.
     void load(const std::string& bytes);
     const std::string& bytes() const { return bytes_; }
     bool loaded() const { return loaded_; }
+
+    // The bytes the page's editor holds. While they differ from the machine loaded last
+    // the view says so, and start and step load them first.
+    void setEditor(const std::string& bytes) { editor_ = bytes; }
+    bool edited() const { return editor_ != given_; }
+
+    // The language of the check's findings and the rules' notes.
+    void setLanguage(Language language);
+    // The findings of the check for the first bytes of a file of fileSize bytes, as a
+    // JSON array of {"line","column","error","savedAsUtf8","text","from","to"}: from and
+    // to place the token the finding names in the decoded bytes, in UTF-16 units.
+    std::string checkJson(const std::string& bytes, uint64_t fileSize) const;
 
     uint64_t display() const { return run_.displays(); }
     // The displays run so far, and whether the run has been followed to its halt (then
@@ -73,6 +98,8 @@ public:
     void setBreakpoints(const std::vector<int32_t>& rules, const std::vector<std::string>& states) {
         player_.setBreakpoints(rules, states);
     }
+    // The same for a state of the diagram, by its place in graph().states.
+    void toggleGraphStateBreakpoint(std::size_t state);
 
     // One animation frame at now: the player's ticks, and the displays due within the
     // frame's budget; then wakeInMs() says when the next frame is wanted.
@@ -92,10 +119,13 @@ public:
     // loaded machine come with the first view after a load.
     std::string viewJson();
     // The configuration trace from the load to the halt, or to limit displays, as UTF-8
-    // lines (the same as tapewright-trace --configs --utf8).
+    // lines (the same as tapewright-trace --configs --utf8); a trace the limit cut says
+    // so in a last line of its own.
     std::string configurationTrace(uint64_t limit) const;
 
     const Run& run() const { return run_; }
+    // The state diagram of the machine loaded.
+    const StateGraph& graph() const { return graph_; }
     const Player& player() const { return player_; }
 
     // The displays between two copies: a seek among the displays run so far makes fewer
@@ -111,11 +141,18 @@ private:
     void startNear(uint64_t k);
     void keepCopy();
     void pauseHere();
+    // The page's buttons: the player's, and start and step wherever an edited text waits.
+    ButtonStates buttons() const;
+    void loadEdited();
 
     const TickClock& clock_;
     std::string bytes_;
+    std::string given_;   // the bytes of the last load, before the cut
+    std::string editor_;  // the editor's
+    Language language_ = Language::ENGLISH;
     Run run_;                  // at the display shown
     Player player_;
+    StateGraph graph_;
     std::deque<PackedRun> copies_;  // copies_[i] at display i * spacing_
     uint64_t spacing_ = 0;
     std::size_t copyLimit_;         // the bytes the copies may take; then every other one goes

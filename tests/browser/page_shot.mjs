@@ -1,6 +1,6 @@
 // Takes the README's pictures of the browser page: examples/binary_increment.txt at
 // display 1000 of its run, with the English lines, a breakpoint on a rule and a finding
-// of the check, at a desktop width and at a phone's.
+// of the check underlined in the editor, at a desktop width and at a phone's.
 //   node tests/browser/page_shot.mjs --page build-web/tapewright.html --out DIR
 import fs from 'node:fs';
 import os from 'node:os';

@@ -1,13 +1,15 @@
 // The browser page (build-web/tapewright.html) in headless Chromium, opened from file://:
 // its texts at every display against tapewright-trace, typing in code page 932, the
-// findings of the check, links, the preloaded page of --html, the buttons, keys and
-// speeds, the tape and rule views with breakpoints and machine steps, the export, the
-// Tests panel against tapewright-trace --test (its links, its storage across a reload,
-// the exercise page of --html --tests), and accessibility and small screens.
+// findings of the check underlined in the text, links, the preloaded page of --html, the
+// buttons, keys and speeds, the tape and rule views with breakpoints and rule
+// applications, the export, the Tests panel against tapewright-trace --test (its links,
+// its storage across a reload, the exercise page of --html --tests), what is kept across
+// reloads, long files, the examples, the print, and accessibility and small screens.
 //   node tests/browser/page_test.mjs --page build-web/tapewright.html --tool build/tools/tapewright-trace
 //        [--source REPO] [--screenshots DIR]
 // Chromium: $TAPEWRIGHT_CHROMIUM or /usr/bin/chromium. Every file it writes goes to a temp
-// folder, which is removed at the end; with --screenshots the two screenshots go to DIR.
+// folder, which is removed at the end; with --screenshots the two screenshots and the
+// print's PDF go to DIR.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -192,8 +194,9 @@ function installHelpers() {
   const shown = (element) => {
     let out = '';
     for (const node of element.childNodes) {
-      const isBadge = node.nodeType === Node.ELEMENT_NODE && node.classList.contains('ctl');
-      out += isBadge ? '\uE000' + node.textContent + '\uE001' : node.textContent;
+      const isElement = node.nodeType === Node.ELEMENT_NODE;
+      if (isElement && node.classList.contains('ctl')) out += '\uE000' + node.textContent + '\uE001';
+      else out += isElement ? shown(node) : node.textContent;
     }
     return out;
   };
@@ -502,43 +505,87 @@ test('text typed on the keyboard is encoded as it is typed', async () => {
   });
 });
 
-test('the findings of every check fixture opened as a file are the lines of tapewright-trace --check, and each selects its token', async () => {
+// Mistaken machines beyond the check's fixtures: a byte order mark, a full-width slash,
+// the trailing space of the README's picture, and files longer than a load reads (5 MB;
+// lines of CR LF; a two-byte character cut in two by the limit).
+function mistakenMachines() {
+  const made = {
+    'bom.tm': Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('q0,1,R,q0//q0,1')]),
+    'fullwidth_slash.tm': toCp932('q0,1,R,q0／/q0,1'),
+    'trailing_space.txt': Buffer.concat([readFile('examples/flip_bits.txt'), Buffer.from(' ')]),
+    'five_megabytes.tm': Buffer.concat([Buffer.from('q0,1,R,q0//q0,'), Buffer.alloc(5 << 20, '1,')]),
+    'long_crlf.tm': Buffer.from('q0,1,R,q0/\r\nq0,B,L,q1//\r\nq0' + ',1\r\n'.repeat(400)),
+    'cut_character.tm': Buffer.concat([Buffer.from('q0,1,R,q0//q0,' + '1,'.repeat(492)), toCp932('あ,1')]),
+  };
+  return Object.entries(made).map(([name, bytes]) => {
+    const file = path.join(scratch, name);
+    fs.writeFileSync(file, bytes);
+    return file;
+  });
+}
+// What the marks behind the editor say of each character of its text: underlined (and
+// as an error), and where a caret stands for a finding that names no character.
+function marksOf() {
+  const chars = [];
+  const carets = [];
+  for (const node of twt.$('source-marks').childNodes) {
+    const isFinding = node.nodeType === Node.ELEMENT_NODE && (node.classList.contains('finding') || node.classList.contains('in-finding'));
+    if (isFinding && node.classList.contains('caret')) carets.push(chars.length);
+    for (let i = 0; i < node.textContent.length; i++) chars.push(isFinding ? (node.classList.contains('error') ? 'error' : 'warning') : null);
+  }
+  return { chars, carets };
+}
+
+test('the findings of every mistaken machine opened as a file are the lines of tapewright-trace --check, each selects its token, and its token is underlined', async () => {
+  const files = [...listDir('tests/trace/check', '.tm').map((name) => path.join(source, name)), ...mistakenMachines()];
   await withPage(pageUrl, async (page) => {
-    for (const name of listDir('tests/trace/check', '.tm')) {
-      const { stdout } = await runTool(['--check', '--lang', 'en', name]);
+    await page.evaluate(`window.marksOf = ${marksOf.toString()}`);
+    for (const file of files) {
+      const name = path.relative(source, file);
+      const { stdout } = await runTool(['--check', '--lang', 'en', file]);
       const lines = stdout.toString('utf8').split('\n').filter(Boolean);
       assert.ok(lines.length > 0, name);
       const want = lines.map((line) => {
-        assert.ok(line.startsWith(name + ':'), line);
-        return line.slice(name.length + 1);
+        assert.ok(line.startsWith(file + ':'), line);
+        return line.slice(file.length + 1);
       });
       const input = await page.$('#open');
-      await input.uploadFile(path.join(source, name));
-      const file = path.basename(name);
+      await input.uploadFile(file);
       await page.waitForFunction((file, count) => document.title === file + ' - tapewright' &&
-        document.querySelectorAll('#findings li').length === count, { timeout: DEADLINE_MS }, file, want.length);
+        document.querySelectorAll('#findings li').length === count, { timeout: DEADLINE_MS }, path.basename(file), want.length);
       const shown = await page.evaluate(() => [...document.querySelectorAll('#findings li')].map((item) => {
         item.click();
         const editor = twt.$('source');
-        return { text: item.textContent, start: editor.selectionStart, end: editor.selectionEnd, value: editor.value };
+        return { text: item.querySelector('.text').textContent, error: item.classList.contains('error'),
+          start: editor.selectionStart, end: editor.selectionEnd, value: editor.value, marks: marksOf() };
       }));
       assert.deepEqual(shown.map((item) => item.text), want, name);
+      const fileBytes = fs.readFileSync(file);
       shown.forEach((item, i) => {
         // The selection is one whole token of the editor's text, and holds (or ends at) the
-        // byte LINE:COLUMN points at, counted in bytes of the file.
+        // byte LINE:COLUMN points at, counted in bytes of the file; a finding of what the
+        // editor does not hold (the rest of a long file) selects the text's end.
         const [, line, column] = /^(\d+):(\d+):/.exec(item.text).map(Number);
-        const fileBytes = readFile(name);
         let offset = 0;
         for (let l = 1; l < line; l++) offset = fileBytes.indexOf(0x0a, offset) + 1;
         offset += column - 1;
         const pointed = editorIndexOf(fileBytes, item.value, offset);
+        const what = `${name} finding ${i + 1}`;
         const selected = item.value.slice(item.start, item.end);
-        const whole = selected.length > 0 && (selected.length === 1 && isSeparator(selected) ||
+        if (selected.length === 0) {
+          assert.ok(item.start === item.value.length && pointed === item.value.length, `${what}: selects nothing at ${item.start}`);
+          assert.ok(item.marks.carets.includes(item.start), `${what}: no caret at ${item.start}`);
+          return;
+        }
+        const whole = selected.length === 1 && isSeparator(selected) ||
           (![...selected].some(isSeparator) && (item.start === 0 || isSeparator(item.value[item.start - 1])) &&
-           (item.end === item.value.length || isSeparator(item.value[item.end]))));
-        assert.ok(whole, `${name} finding ${i + 1}: selected ${JSON.stringify(selected)}, not one token`);
-        assert.ok(item.start <= pointed && pointed <= item.end,
-          `${name} finding ${i + 1}: ${item.start}..${item.end} should hold ${pointed}`);
+           (item.end === item.value.length || isSeparator(item.value[item.end])));
+        assert.ok(whole, `${what}: selected ${JSON.stringify(selected)}, not one token`);
+        assert.ok(item.start <= pointed && pointed <= item.end, `${what}: ${item.start}..${item.end} should hold ${pointed}`);
+        // The token is underlined, an error's as an error.
+        const under = item.marks.chars.slice(item.start, item.end);
+        assert.ok(under.every((mark) => mark === 'error' || (mark === 'warning' && !item.error)),
+          `${what}: the marks under ${JSON.stringify(selected)} are ${JSON.stringify(under)}`);
       });
     }
   });
@@ -888,16 +935,18 @@ test('tapewright-trace --html --tests writes an exercise page: the machine, the 
   assert.ok(!fs.existsSync(refused));
 });
 
-test('start, stop and step are enabled as the window enables them', async () => {
+test('start, stop and step are enabled as the window enables them, and at the halt, however it is reached, neither start nor step', async () => {
   const bytes = readFile('examples/skip_ones.txt');
+  const halt = 165;
+  const none = { start: false, stop: false, step: false };
+  // Before the script has drawn anything, no button of the run looks enabled.
+  const markup = fs.readFileSync(pageFile, 'utf8');
+  for (const id of ['start', 'stop', 'step', 'back', 'prev-mstep', 'next-mstep', 'link', 'export']) {
+    assert.match(markup, new RegExp(`<button[^>]* id="${id}"[^>]* aria-disabled="true"`), id);
+  }
   await withPage(pageUrl, async (page) => {
     const states = [];
     const note = async (what) => states.push([what, await page.evaluate(() => twt.buttons())]);
-    await note('nothing loaded');
-    await page.click('#start');
-    await page.click('#step');
-    await note('nothing loaded, after start and step');
-    assert.equal(await page.evaluate(() => twt.display()), 0);
     await openBytes(page, bytes);
     await note('loaded');
     await page.evaluate(() => twt.speed('Normal'));
@@ -919,18 +968,31 @@ test('start, stop and step are enabled as the window enables them', async () => 
     await note('finished, after start and step');
     await page.keyboard.press('Home');
     await note('back at the load');
+    await page.keyboard.press('End');
+    await page.waitForFunction((halt) => twt.display() === halt, { timeout: DEADLINE_MS }, halt);
+    await note('at the halt reached by End');
+    await page.keyboard.press('Home');
+    await page.evaluate((halt) => twt.jump(halt), halt);
+    await note('at the halt reached by the timeline');
+    await page.evaluate(async (halt) => { twt.jump(halt - 1); await twt.stepOnce(); }, halt);
+    await note('at the halt reached by a step');
+    assert.equal(await page.evaluate(() => twt.display()), halt);
     assert.deepEqual(states, [
-      ['nothing loaded', { start: false, stop: false, step: false }],
-      ['nothing loaded, after start and step', { start: false, stop: false, step: false }],
       ['loaded', { start: true, stop: false, step: true }],
       ['running', { start: false, stop: true, step: false }],
       ['running, after start and step', { start: false, stop: true, step: false }],
       ['stopped', { start: true, stop: false, step: true }],
       ['stopped, after stop', { start: true, stop: false, step: true }],
-      ['finished', { start: false, stop: false, step: false }],
-      ['finished, after start and step', { start: false, stop: false, step: false }],
+      ['finished', none],
+      ['finished, after start and step', none],
       ['back at the load', { start: true, stop: false, step: true }],
+      ['at the halt reached by End', none],
+      ['at the halt reached by the timeline', none],
+      ['at the halt reached by a step', none],
     ]);
+  });
+  await withPage(pageUrl + linkOf(bytes) + '&d=' + halt, async (page) => {
+    assert.deepEqual(await page.evaluate(() => ({ display: twt.display(), buttons: twt.buttons() })), { display: halt, buttons: none });
   });
 });
 
@@ -1006,23 +1068,27 @@ test('End stops a machine that never halts after 10,000,000 displays, with a not
 });
 
 test('a link far past what has been run on a machine that never halts keeps the page answering, counts on in its note, and stops at stop and Escape', async () => {
-  const link = linkOf(readFile('tests/browser/fixtures/sweep_forever.txt')) + '&d=99999999999999999999';
-  await withPage(pageUrl + link, async (page) => {
-    const running = /^Running to display 18,446,744,073,709,551,615: [\d,]+ so far\.$/;
+  const machine = linkOf(readFile('tests/browser/fixtures/sweep_forever.txt'));
+  // A link's own note on its display stays before the note that counts on.
+  const cases = [
+    { how: 'stop', d: '99999999999999999999',
+      note: /^The link's display \(d=99999999999999999999\) is more than any run counts; the page goes as far as the run goes\. Running to display 18,446,744,073,709,551,615: [\d,]+ so far\.$/ },
+    { how: 'Escape', d: '1000000000000000', note: /^Running to display 1,000,000,000,000,000: [\d,]+ so far\.$/ },
+  ];
+  await withPage(pageUrl + machine + '&d=' + cases[0].d, async (page) => {
     const shown = () => page.evaluate(() => ({ display: twt.display(), note: twt.$('note').hidden ? null : twt.$('note').textContent, buttons: twt.buttons() }));
-    for (const how of ['stop', 'Escape']) {
+    for (const { how, d, note } of cases) {
+      if (how !== 'stop') await page.evaluate((hash) => twt.openHash(hash), machine + '&d=' + d);
       const from = (await shown()).display;
       await page.waitForFunction((from) => twt.display() > from + 2000000, { timeout: DEADLINE_MS }, from);
       const going = await shown();
-      assert.match(going.note, running);
+      assert.match(going.note, note);
       assert.deepEqual(going.buttons, { start: false, stop: true, step: false });
       if (how === 'stop') await page.click('#stop'); else await page.keyboard.press('Escape');
       await page.waitForFunction(() => twt.buttons().start && twt.$('note').hidden, { timeout: DEADLINE_MS });
       const stopped = (await shown()).display;
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       assert.equal((await shown()).display, stopped, `after ${how}`);
-      // The link again, to run on from the start.
-      if (how === 'stop') await page.evaluate((hash) => twt.openHash(hash), link);
     }
   });
 });
@@ -1057,7 +1123,7 @@ async function tapeAt(file, k) {
 }
 
 for (const name of ['examples/flip_bits.txt', 'examples/binary_increment.txt']) {
-  test(`the tape, the rules and the machine steps of ${name} follow the run`, async () => {
+  test(`the tape, the rules and the rule applications of ${name} follow the run`, async () => {
     const file = path.join(source, name);
     const trace = await traceOf(file);
     const starts = applicationStarts(trace);
@@ -1092,12 +1158,12 @@ for (const name of ['examples/flip_bits.txt', 'examples/binary_increment.txt']) 
           ...(await tapeAt(file, k)),
           trying: RULE_PHASES.includes(phase) ? [ruleOf(pos)] : [],
           applied: lastStart ? [ruleOf(trace.displays[lastStart].pos)] : [],
-          msteps: `machine step ${mstep} / ${starts.length}`,
-          valuetext: `display ${k}, machine step ${mstep}`,
+          msteps: `rule application ${mstep} / ${starts.length}`,
+          valuetext: `display ${k}, rule application ${mstep}`,
         };
         assert.deepEqual(await viewsAt(page, k), want, `display ${k} (phase ${phase}, position ${pos})`);
       }
-      // The machine steps: next lands on each application's first display, then the halt;
+      // The rule applications: next lands on each one's first display, then the halt;
       // previous goes back through them.
       await page.keyboard.press('Home');
       const visit = (id, times) => page.evaluate((id, times) => {
@@ -1225,15 +1291,16 @@ test('export downloads the configuration trace that tapewright-trace --configs p
     { name: 'examples/binary_increment.txt', download: 'binary_increment.configs.txt' },
     { name: 'tests/browser/fixtures/japanese.txt', download: 'japanese.configs.txt' },
     { name: 'tests/browser/fixtures/control_bytes.txt', download: 'control_bytes.configs.txt' },
-    // As far as End goes on a machine that never halts.
-    { name: 'tests/browser/fixtures/sweep_forever.txt', download: 'sweep_forever.configs.txt', maxDisplays: 10000000 },
+    // As far as End goes on a machine that never halts, and a last line that says so.
+    { name: 'tests/browser/fixtures/sweep_forever.txt', download: 'sweep_forever.configs.txt', maxDisplays: 10000000,
+      cut: '(the trace is cut here: the machine had not halted within 10,000,000 displays)\n' },
   ];
   await withPage(pageUrl, async (page) => {
     await page.evaluate(() => {
       // The download's link is taken instead of followed.
       HTMLAnchorElement.prototype.click = function () { window.downloaded = { href: this.href, name: this.download }; };
     });
-    for (const { name, download, maxDisplays } of cases) {
+    for (const { name, download, maxDisplays, cut = '' } of cases) {
       const { status, stdout } = await runTool(['--configs', '--utf8', ...(maxDisplays ? ['--max-displays', String(maxDisplays)] : []), name]);
       assert.equal(status, maxDisplays ? 3 : 0);
       await (await page.$('#open')).uploadFile(path.join(source, name));
@@ -1244,7 +1311,7 @@ test('export downloads the configuration trace that tapewright-trace --configs p
         return { name: downloaded.name, text: await (await fetch(downloaded.href)).text() };
       });
       assert.equal(got.name, download);
-      assert.equal(got.text, stdout.toString('utf8'), name);
+      assert.equal(got.text, stdout.toString('utf8') + cut, name);
     }
   }, { schemes: ['file:', 'data:', 'blob:'] });
 });
@@ -1277,6 +1344,562 @@ test('control bytes in the machine show as badges in the lines, the status, the 
     assert.deepEqual(got.rules, ruleTokens.flatMap(badgesOf));
     assert.equal(got.next, 'q' + badge(0x0a) + '1');
     assert.ok(got.line2.includes('DEL') && got.line2.includes('ESC') && got.line2.includes('^A'));
+  });
+});
+
+// The first hour in the page: what is kept across reloads, links that cannot be read,
+// an edited text, the keys after a load, long files, files saved as UTF-8, the head off
+// the tape, breakpoints on any state, the examples and the print.
+const setText = (page, text) => page.evaluate((text) => {
+  const editor = twt.$('source');
+  editor.value = text;
+  editor.dispatchEvent(new Event('input', { bubbles: true }));
+}, text);
+const waitReady = (page) => page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: DEADLINE_MS });
+// The bytes of the machine in the editor, as the link carries them.
+const editorBytes = async (page) => Buffer.from(await page.evaluate(() => {
+  twt.$('link').click();
+  return new URLSearchParams(location.hash.slice(1)).get('m');
+}), 'base64url');
+const editorState = (page) => page.evaluate(() => ({
+  value: twt.$('source').value, title: document.title, counter: twt.$('counter').textContent,
+  edited: !twt.$('edited').hidden, rules: twt.$('rules').tBodies[0].rows.length,
+  marks: [...document.querySelectorAll('#source-marks mark')].map((mark) => mark.textContent),
+  kept: twt.$('kept-note').hidden ? null : twt.$('kept-text').textContent,
+  note: twt.$('note').hidden ? null : twt.$('note').textContent, focus: document.activeElement.id,
+}));
+const uploadAndWait = async (page, file) => {
+  await (await page.$('#open')).uploadFile(file);
+  await page.waitForFunction((name) => document.title === name + ' - tapewright', { timeout: DEADLINE_MS }, path.basename(file));
+};
+const latin1 = (relative) => readFile(relative).toString('latin1');
+
+test('the editor\'s text is kept across reloads; a link\'s machine stands in for it until the note brings it back', async () => {
+  await withPage(pageUrl, async (page) => {
+    const typed = 'q0,1,R,q0//q0,1,€,1';
+    await setText(page, typed);
+    await page.reload();
+    await waitReady(page);
+    let got = await editorState(page);
+    assert.deepEqual([got.value, got.marks, got.edited, got.counter, got.rules], [typed, ['€'], false, 'display 0', 1]);
+    // An opened file is kept byte for byte, with its name.
+    await uploadAndWait(page, path.join(source, 'tests/trace/check/zero_byte.tm'));
+    await page.goto(pageUrl + '?again');
+    await waitReady(page);
+    got = await editorState(page);
+    assert.deepEqual([got.value, got.title, got.kept], [latin1('tests/trace/check/zero_byte.tm'), 'zero_byte.tm - tapewright', null]);
+    // A link's machine is shown; the note brings the kept text back and leaves the link.
+    await page.goto(pageUrl + '?link' + linkOf(readFile('examples/flip_bits.txt')));
+    await waitReady(page);
+    got = await editorState(page);
+    assert.equal(got.value, latin1('examples/flip_bits.txt'));
+    assert.match(got.kept, /the link's machine; the text you left here is still kept/);
+    await page.click('#restore-kept');
+    got = await editorState(page);
+    assert.deepEqual([got.value, got.kept, got.edited, got.counter, got.focus], [latin1('tests/trace/check/zero_byte.tm'), null, false, 'display 0', 'start']);
+    assert.equal(await page.evaluate(() => location.hash), '');
+    // Edited, the link's machine is the one kept.
+    await page.goto(pageUrl + '?edit' + linkOf(readFile('examples/skip_ones.txt')));
+    await waitReady(page);
+    assert.ok((await editorState(page)).kept);
+    await setText(page, latin1('examples/skip_ones.txt') + ',1');
+    assert.equal((await editorState(page)).kept, null);
+    await page.goto(pageUrl + '?plain');
+    await waitReady(page);
+    assert.equal((await editorState(page)).value, latin1('examples/skip_ones.txt') + ',1');
+  });
+});
+
+test('a link that cannot be read whole says what was left out, and the page starts ready with what could be read', async () => {
+  const machine = linkOf(readFile('examples/skip_ones.txt'));
+  const halt = 165;
+  const loaded = { start: true, stop: false, step: true };
+  const cases = [
+    { hash: '#m=!!!', note: /machine \(m\) is not base64url/, first: true },
+    { hash: '#m=cTAsM', note: /machine \(m\) is not base64url/, first: true },
+    { hash: machine + '&d=abc', note: /\(d=abc\) is not a whole number/ },
+    { hash: machine + '&d=-5', note: /\(d=-5\) is not a whole number/ },
+    { hash: machine + '&d=1.5', note: /\(d=1.5\) is not a whole number/ },
+    { hash: machine + '&d=', note: /\(d=\) is not a whole number/ },
+    { hash: machine + '&d=99999999999999999999', note: /\(d=99999999999999999999\) is more than any run counts/, display: halt },
+    { hash: machine + '&b=r1.zz.r.s!!.s.s' + Buffer.from([0xff]).toString('base64url'), note: /\(b\) zz, r, s!!, s, s_w could not be read/, rules: [1] },
+  ];
+  for (const { hash, note, first = false, display = 0, rules = [] } of cases) {
+    await withPage(pageUrl + hash, async (page) => {
+      const got = await page.evaluate(() => ({
+        display: twt.display(), buttons: twt.buttons(), value: twt.$('source').value,
+        link: twt.enabled('link'), export: twt.enabled('export'), back: twt.enabled('back'),
+        note: twt.$('note').hidden ? null : twt.$('note').textContent,
+        rules: [...document.querySelectorAll('#rules .bp[aria-pressed=true]')].map((b) => Number(b.closest('tr').dataset.pos)),
+      }));
+      assert.match(got.note ?? '', note, hash);
+      assert.equal(got.display, display, hash);
+      assert.deepEqual(got.buttons, display === halt ? { start: false, stop: false, step: false } : loaded, hash);
+      assert.deepEqual([got.link, got.export, got.back], [true, true, display > 0], hash);
+      assert.equal(got.value, latin1(first ? 'examples/flip_bits.txt' : 'examples/skip_ones.txt'), hash);
+      assert.deepEqual(got.rules, rules, hash);
+    });
+  }
+  // Pasted into an open page, such a link leaves the editor as it was.
+  await withPage(pageUrl + machine, async (page) => {
+    await page.evaluate(() => twt.openHash('#m=%%%'));
+    const got = await editorState(page);
+    assert.match(got.note, /machine \(m\) is not base64url/);
+    assert.equal(got.value, latin1('examples/skip_ones.txt'));
+  });
+});
+
+test('an edited text says so beside the run, and start and step load it first', async () => {
+  const flip = await traceOf(path.join(source, 'examples/flip_bits.txt'));
+  const skip = await traceOf(path.join(source, 'examples/skip_ones.txt'));
+  await withPage(pageUrl + linkOf(readFile('examples/flip_bits.txt')), async (page) => {
+    await page.evaluate(() => twt.speed('UltraHigh'));
+    assert.equal((await editorState(page)).edited, false);
+    await setText(page, latin1('examples/skip_ones.txt'));
+    assert.equal((await editorState(page)).edited, true);
+    assert.equal(await page.$eval('#edited', (e) => e.textContent), 'edited: press load');
+    assert.deepEqual(await page.evaluate(() => twt.buttons()), { start: true, stop: false, step: true });
+    await page.click('#start');
+    await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
+    let got = await editorState(page);
+    assert.deepEqual([got.edited, got.rules, got.counter], [false, 1, `display ${skip.count} / ${skip.count}`]);
+    assert.deepEqual(await page.evaluate(() => twt.texts()), skip.displays[skip.count].texts);
+    // At the halt, an edit turns step on again; the key steps into the new machine.
+    await setText(page, latin1('examples/flip_bits.txt'));
+    assert.deepEqual(await page.evaluate(() => twt.buttons()), { start: true, stop: false, step: true });
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => twt.$('edited').hidden && twt.display() === 1, { timeout: DEADLINE_MS });
+    got = await editorState(page);
+    assert.equal(got.rules, 4);
+    assert.deepEqual(await page.evaluate(() => twt.texts()), flip.displays[1].texts);
+  });
+});
+
+test('a load hands the keys to start, and in the speed group the arrow keys change the speed', async () => {
+  await withPage(pageUrl, async (page) => {
+    await page.click('#load');
+    assert.equal((await editorState(page)).focus, 'start');
+    await page.focus('#source');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Control');
+    assert.equal((await editorState(page)).focus, 'start');
+    await page.focus('#source');
+    await uploadAndWait(page, path.join(source, 'examples/skip_ones.txt'));
+    assert.equal((await editorState(page)).focus, 'start');
+    // Space on start, as the footer says, starts the run.
+    await page.keyboard.press('Space');
+    assert.deepEqual(await page.evaluate(() => twt.buttons()), { start: false, stop: true, step: false });
+    await page.click('#stop');
+    const before = await page.evaluate(() => twt.display());
+    await page.focus('input[name=speed][value=Normal]');
+    const speeds = [];
+    for (const key of ['ArrowRight', 'ArrowLeft', 'ArrowLeft', 'ArrowDown']) {
+      await page.keyboard.press(key);
+      speeds.push(await page.$eval('#speed', (e) => e.textContent));
+    }
+    assert.deepEqual(speeds, ['speed:Low', 'speed:Normal', 'speed:High', 'speed:Normal']);
+    assert.equal(await page.evaluate(() => twt.display()), before, 'no key of the speed group stepped');
+  });
+});
+
+// The text a load reads of a file, from the tool's tokens (without the blank cells).
+async function loadedTextOf(file) {
+  const { stdout } = await runTool(['--tokens', file]);
+  const lines = stdout.toString('latin1').split('\n').filter(Boolean);
+  const count = Number(/^count (\d+)$/.exec(lines.pop())[1]);
+  const texts = lines.slice(0, count - 20).map((line) => line.slice(line.indexOf('\t') + 1));
+  return Buffer.from(texts.join('').replace(/\\(\\|x([0-9a-f]{2}))/g, (_, what, hex) => (hex ? String.fromCharCode(parseInt(hex, 16)) : '\\')), 'latin1');
+}
+
+test('a file longer than a load reads keeps in the editor what a load reads of it, with a note of what is left out', async () => {
+  const [fiveMegabytes, longCrlf, cutCharacter] = mistakenMachines().filter((file) =>
+    ['five_megabytes.tm', 'long_crlf.tm', 'cut_character.tm'].includes(path.basename(file)));
+  const cases = [
+    { file: fiveMegabytes, note: /holds 5,242,894 bytes\. A load reads only its first 999 bytes of text .* the last 5,241,895 bytes of the file are left out\.$/ },
+    { file: longCrlf, note: /A load reads only its first 999 bytes of text \(a CR LF pair counts as one\)/ },
+    { file: cutCharacter, note: /left out\. The two-byte character that the limit cut in two is left out too\.$/, half: true },
+  ];
+  await withPage(pageUrl, async (page) => {
+    for (const { file, note, half = false } of cases) {
+      const read = await loadedTextOf(file);
+      assert.equal(read.length, 999);
+      const want = half ? read.subarray(0, 998) : read;
+      await uploadAndWait(page, file);
+      const got = await page.evaluate(() => ({ note: twt.$('cut-note').hidden ? null : twt.$('cut-note').textContent,
+        bytes: twt.$('bytes').textContent, value: twt.$('source').value }));
+      assert.match(got.note ?? '', note, file);
+      assert.equal(got.bytes, `${want.length} / 999 bytes`);
+      assert.deepEqual(await editorBytes(page), want, file);
+      assert.ok(!got.value.includes('\r'));
+    }
+    // A file of its own size again: no note.
+    await uploadAndWait(page, path.join(source, 'examples/flip_bits.txt'));
+    assert.equal(await page.$eval('#cut-note', (e) => e.hidden), true);
+  });
+});
+
+test('a file saved as UTF-8 becomes code page 932 with one press beside its finding', async () => {
+  const withMore = path.join(scratch, 'utf8_bom_euro.tm');
+  fs.writeFileSync(withMore, Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from('q0,1,あ€,q0//q0,1\r\n', 'utf8')]));
+  const cases = [
+    { file: path.join(source, 'tests/trace/check/utf8_file.tm'), text: 'q0,1,あ,q0//q0,1', marks: [] },
+    { file: withMore, text: 'q0,1,あ€,q0//q0,1\n', marks: ['€'] },
+  ];
+  await withPage(pageUrl, async (page) => {
+    for (const { file, text, marks } of cases) {
+      await uploadAndWait(page, file);
+      await page.waitForSelector('#findings .convert');
+      await page.click('#findings .convert');
+      // The findings of the bytes it became are the tool's.
+      const converted = path.join(scratch, 'converted-' + path.basename(file));
+      fs.writeFileSync(converted, toCp932(text.replace('€', '')));
+      const want = (await runTool(['--check', '--lang', 'en', converted])).stdout.toString('utf8').split('\n').filter(Boolean)
+        .map((line) => line.slice(converted.length + 1));
+      await page.waitForFunction((want) => JSON.stringify([...document.querySelectorAll('#findings li .text')]
+        .map((item) => item.textContent)) === JSON.stringify(want), { timeout: DEADLINE_MS }, want);
+      const got = await editorState(page);
+      assert.equal(got.value, text, file);
+      assert.deepEqual(got.marks, marks, file);
+      assert.deepEqual(await editorBytes(page), toCp932(text.replace('€', '')), file);
+      assert.equal(await page.$$eval('#findings .convert', (buttons) => buttons.length), 0);
+    }
+  });
+});
+
+test('a head off the tape stands on a marked cell of its own past the end or before the start, with its state above it', async () => {
+  for (const [name, where, words] of [['examples/off_the_end.txt', 'last', /past the end/], ['examples/clear_leftwards.txt', 'first', /before the start/]]) {
+    const trace = await traceOf(path.join(source, name));
+    await withPage(pageUrl + linkOf(readFile(name)) + '&d=' + trace.count, async (page) => {
+      const tapeNow = () => page.evaluate(() => {
+        const cells = [...twt.$('tape').querySelectorAll('[role=listitem]')];
+        return cells.map((cell, i) => ({ i, off: cell.classList.contains('off'), head: cell.getAttribute('aria-current') === 'true',
+          text: twt.shown(cell.firstElementChild), state: cell.querySelector('.state')?.textContent ?? null,
+          words: cell.textContent, last: i === cells.length - 1 }));
+      });
+      const cells = await tapeNow();
+      const off = cells.filter((cell) => cell.off);
+      assert.equal(off.length, 1, name);
+      assert.deepEqual([off[0].head, off[0].text, off[0].state], [true, '', 'q0'], name);
+      assert.ok(where === 'first' ? off[0].i === 0 : off[0].last, name);
+      assert.match(off[0].words, words);
+      await page.keyboard.press('ArrowLeft');
+      assert.deepEqual((await tapeNow()).filter((cell) => cell.off), [], `${name}: on the tape before the halt`);
+    });
+  }
+});
+
+test('a breakpoint goes on any state from the rules, and a load keeps the breakpoints the new machine still has', async () => {
+  const name = 'examples/binary_increment.txt';
+  const trace = await traceOf(path.join(source, name));
+  const entries = stateEntries(trace, 'q2');
+  const breakpointsOf = (page) => page.evaluate(() => {
+    twt.$('link').click();
+    return new URLSearchParams(location.hash.slice(1)).get('b');
+  });
+  const q2 = 's' + Buffer.from('q2').toString('base64url');
+  await withPage(pageUrl + linkOf(readFile(name)), async (page) => {
+    await page.click('#rules .state-bp[data-state="q2"]');
+    const pressed = await page.$$eval('#rules .state-bp[data-state="q2"]', (buttons) => buttons.map((b) => b.getAttribute('aria-pressed')));
+    assert.deepEqual(pressed, ['true', 'true']);
+    assert.equal(await page.$eval('#rules tbody tr[data-pos="25"] .bp', (b) => b.getAttribute('aria-pressed')), 'false',
+      'a state\'s press is not the rule\'s');
+    const paused = await page.evaluate(async () => {
+      twt.speed('UltraHigh');
+      twt.$('start').click();
+      await twt.until(() => twt.enabled('start'), 'a pause');
+      return { display: twt.display(), note: twt.$('note').textContent };
+    });
+    assert.deepEqual(paused, { display: entries[0], note: 'Paused at a breakpoint.' });
+    await page.click('#rules tbody tr[data-pos="9"] .bp');
+    assert.equal(await breakpointsOf(page), 'r9.' + q2);
+    // A longer tape: the same rules, both breakpoints stay.
+    await setText(page, latin1(name) + ',1');
+    await page.click('#load');
+    assert.equal(await breakpointsOf(page), 'r9.' + q2);
+    // Without the rules that name q2 only r9 stays.
+    await setText(page, latin1(name).replace('q1,1,0,q2/q2,0,L,q1/', ''));
+    await page.click('#load');
+    assert.equal(await breakpointsOf(page), 'r9');
+  });
+});
+
+test('the examples menu loads each example as its file', async () => {
+  await withPage(pageUrl, async (page) => {
+    const names = listDir('examples', '.txt');
+    assert.deepEqual(await page.$$eval('#example-list button', (buttons) => buttons.map((b) => b.textContent)),
+      names.map((name) => path.basename(name)));
+    for (const name of names) {
+      await page.click('#examples summary');
+      await page.evaluate((file) => [...document.querySelectorAll('#example-list button')].find((b) => b.textContent === file).click(),
+        path.basename(name));
+      const got = await editorState(page);
+      assert.deepEqual([got.value, got.title, got.counter, got.focus, got.edited], [latin1(name), path.basename(name) + ' - tapewright', 'display 0', 'start', false]);
+      assert.ok(got.rules > 0);
+      assert.equal(await page.$eval('#examples', (menu) => menu.open), false);
+    }
+  });
+});
+
+// The state diagram as a person reads it: its nodes by name and index, its arrows with
+// their rule lines (number, text), the rule table's rows and the state above the tape;
+// names and texts in the badge form of twt.shown.
+function diagramOf(page) {
+  return page.evaluate(() => {
+    const badged = (value) => value.replace(/[\x00-\x1f\x7f]/g, (c) => {
+      const names = { 0x09: 'TAB', 0x0a: 'LF', 0x0d: 'CR', 0x1b: 'ESC', 0x7f: 'DEL' };
+      const code = c.charCodeAt(0);
+      return '\uE000' + (names[code] ?? '^' + String.fromCharCode(code + 0x40)) + '\uE001';
+    });
+    const svg = twt.$('diagram').querySelector('svg');
+    const nodes = [...svg.querySelectorAll('.state')].map((node) => ({
+      index: Number(node.dataset.index), name: badged(node.dataset.state), halting: node.querySelectorAll('circle:not(.bp)').length === 2,
+      shown: [...node.querySelectorAll('text')].map((text) => twt.shown(text)).join(''),
+    }));
+    const nameOf = (index) => nodes.find((node) => node.index === index).name;
+    const arrows = [...svg.querySelectorAll('.edge:not(.start)')].map((edge) => ({
+      from: nameOf(Number(edge.dataset.from)), to: nameOf(Number(edge.dataset.to)), dashed: edge.classList.contains('never'),
+      rules: [...edge.querySelectorAll('.rule')].map((line) => ({ rule: Number(line.dataset.rule),
+        text: twt.shown(line.querySelector('text')), never: line.classList.contains('never') })),
+    }));
+    const rows = [...twt.$('rules').tBodies[0].rows].map((row) => [...row.cells].slice(1, 5).map((cell) => twt.shown(cell)));
+    const tapeState = twt.$('tape').querySelector('.state');
+    return { nodes, arrows, rows, tapeState: tapeState ? twt.shown(tapeState) : null, starts: svg.querySelectorAll('.edge.start').length,
+      title: svg.querySelector('title')?.textContent, desc: svg.querySelector('desc')?.textContent,
+      labelledBy: svg.getAttribute('aria-labelledby'), role: svg.getAttribute('role') };
+  });
+}
+// What Graphviz reads of tapewright-trace --dot: each node's label and each edge's ends
+// and label lines, in the badge form (the tool escapes as --utf8 does).
+async function dotOf(file) {
+  const { status, stdout, stderr } = await runTool(['--dot', file]);
+  assert.equal(status, 0, stderr);
+  const dot = spawnSync('dot', ['-Tjson'], { input: stdout, maxBuffer: 1 << 26 });
+  assert.equal(dot.status, 0, `dot -Tjson: ${dot.stderr}`);
+  assert.equal(dot.stderr.toString(), '', `dot -Tjson for ${file}`);
+  const json = JSON.parse(dot.stdout.toString('utf8'));
+  // DOT's escapes: \\ and \" stand for themselves, \n and \l end a line.
+  const lines = (label) => label.replace(/\\([\\"nl])/g, (_, c) => (c === 'n' || c === 'l' ? '\n' : c)).split('\n');
+  const byId = new Map(json.objects.map((o) => [o._gvid, o]));
+  const nodes = json.objects.filter((o) => o.name !== 'start')
+    .map((o) => ({ name: visibleOf(lines(o.label).join('')), halting: o.shape === 'doublecircle' }));
+  const edges = (json.edges ?? []).filter((e) => byId.get(e.tail).name !== 'start').map((e) => ({
+    from: visibleOf(lines(byId.get(e.tail).label).join('')), to: visibleOf(lines(byId.get(e.head).label).join('')),
+    labels: lines(e.label).filter(Boolean).map(visibleOf), dashed: e.style === 'dashed',
+  }));
+  const start = (json.edges ?? []).filter((e) => byId.get(e.tail).name === 'start').map((e) => visibleOf(lines(byId.get(e.head).label).join('')));
+  return { nodes, edges, start };
+}
+// The diagram against the rule table and the tape, and --dot against the diagram.
+async function checkDiagram(page, machine) {
+  await openBytes(page, machine.bytes);
+  const d = await diagramOf(page);
+  const what = `${machine.name} (${JSON.stringify(machine.bytes.toString('latin1'))})`;
+  // A node for every state the table names and the tape's state, once each, its name shown.
+  const names = new Set(d.rows.flatMap((row) => [row[0], row[3]]));
+  if (d.tapeState !== null) names.add(d.tapeState);
+  assert.deepEqual(new Set(d.nodes.map((node) => node.name)), names, what);
+  assert.equal(d.nodes.length, names.size, what);
+  for (const node of d.nodes) {
+    assert.equal(node.shown, node.name, what);
+    assert.equal(node.halting, !d.rows.some((row) => row[0] === node.name), `${what}: ${node.name}`);
+  }
+  assert.equal(d.starts, d.tapeState === null ? 0 : 1, what);
+  // A rule line for every row, numbered as the table counts them, on its own arrow; one
+  // arrow per state and next state; dashed where an earlier row has its state and symbol.
+  const lines = d.arrows.flatMap((arrow) => arrow.rules.map((rule) => ({ ...rule, from: arrow.from, to: arrow.to })));
+  assert.deepEqual(lines.map((line) => line.rule).sort((a, b) => a - b), range(1, d.rows.length), what);
+  for (const line of lines) {
+    const [state, symbol, action, next] = d.rows[line.rule - 1];
+    assert.deepEqual([line.from, line.to, line.text], [state, next, symbol + ' → ' + action], `${what}: rule ${line.rule}`);
+    const shadowed = d.rows.slice(0, line.rule - 1).some((row) => row[0] === state && row[1] === symbol);
+    assert.equal(line.never, shadowed, `${what}: rule ${line.rule}`);
+  }
+  assert.equal(new Set(d.arrows.map((arrow) => JSON.stringify([arrow.from, arrow.to]))).size, d.arrows.length, what);
+  assert.match(d.desc, new RegExp(`^State diagram: ${names.size} states?, ${d.rows.length} rules?; the rule table lists every rule$`));
+  assert.ok(d.title && d.role === 'img' && d.labelledBy === 'diagram-svg-title diagram-svg-desc', what);
+  // Graphviz finds the same nodes, arrows and lines in --dot.
+  const dot = await dotOf(machine.file);
+  const sorted = (list) => list.map((item) => JSON.stringify(item)).sort();
+  assert.deepEqual(sorted(dot.nodes), sorted(d.nodes.map(({ name, halting }) => ({ name, halting }))), `${what}: --dot`);
+  assert.deepEqual(sorted(dot.edges), sorted(d.arrows.map((arrow) => ({ from: arrow.from, to: arrow.to,
+    labels: arrow.rules.map((rule) => rule.text), dashed: arrow.dashed }))), `${what}: --dot`);
+  assert.deepEqual(dot.start, d.tapeState === null ? [] : [d.tapeState], `${what}: --dot`);
+}
+
+test('the state diagram of every example, fixture and random machine draws the states and rules of the rule table, and --dot names the same', async () => {
+  const machines = [...listDir('examples', '.txt'), ...listDir('tests/browser/fixtures', '.txt')].map((name) => ({
+    name, file: path.join(source, name), bytes: readFile(name),
+  }));
+  const random = seeded(RANDOM_SEED + 1);
+  for (let i = 0; i < RANDOM_MACHINES; i++) {
+    const file = path.join(scratch, `diagram-${i}.txt`);
+    const bytes = randomMachine(random);
+    fs.writeFileSync(file, bytes);
+    machines.push({ name: `random machine ${i}`, file, bytes });
+  }
+  await withPage(pageUrl, async (page) => {
+    for (const machine of machines) await checkDiagram(page, machine);
+  });
+});
+
+// What the diagram and the rule table mark at the display shown, and the state the
+// status bar names.
+function marksNow() {
+  const svg = twt.$('diagram').querySelector('svg');
+  const rows = [...twt.$('rules').tBodies[0].rows];
+  const numbers = (list) => list.map((item) => Number(item.dataset.rule)).sort((a, b) => a - b);
+  const current = [...svg.querySelectorAll('.state.current')].map((node) => node.dataset.state);
+  return {
+    current, status: twt.shown(twt.$('machine')),
+    trying: numbers([...svg.querySelectorAll('.rule.trying')]),
+    tableTrying: rows.flatMap((row, i) => (row.classList.contains('trying') ? [i + 1] : [])),
+    applied: numbers([...svg.querySelectorAll('.rule.applied')]),
+    tableApplied: rows.flatMap((row, i) => (row.getAttribute('aria-current') === 'true' ? [i + 1] : [])),
+    arrowsTrying: svg.querySelectorAll('.edge.trying').length,
+  };
+}
+
+test('the diagram marks the state the status bar names and the rules the table marks, forwards, after step back and by jumps', async () => {
+  const names = ['examples/flip_bits.txt', 'examples/binary_increment.txt', 'examples/busy_beaver_2.txt',
+    'tests/browser/fixtures/control_bytes.txt', 'tests/browser/fixtures/odd_names.txt'];
+  await withPage(pageUrl, async (page) => {
+    await page.exposeFunction('stateOfStatus', (status) => stateOf(status));
+    await page.evaluate(`window.marksNow = ${marksNow.toString()}`);
+    for (const name of names) {
+      await openBytes(page, readFile(name));
+      const result = await page.evaluate(async () => {
+        const badged = (value) => value.replace(/[\x00-\x1f\x7f]/g, (c) => {
+          const names = { 0x09: 'TAB', 0x0a: 'LF', 0x0d: 'CR', 0x1b: 'ESC', 0x7f: 'DEL' };
+          return '\uE000' + (names[c.charCodeAt(0)] ?? '^' + String.fromCharCode(c.charCodeAt(0) + 0x40)) + '\uE001';
+        });
+        const states = [...twt.$('diagram').querySelectorAll('.state')].map((node) => badged(node.dataset.state));
+        twt.speed('UltraHigh');
+        const bad = [];
+        const seen = { current: 0, trying: 0, applied: 0 };
+        const check = async (how) => {
+          const m = marksNow();
+          const named = await window.stateOfStatus(m.status);
+          const wantCurrent = states.includes(named) ? [named] : [];
+          const got = { current: m.current.map(badged), trying: m.trying, applied: m.applied, arrows: m.arrowsTrying };
+          const want = { current: wantCurrent, trying: m.tableTrying, applied: m.tableApplied, arrows: m.tableTrying.length };
+          if (JSON.stringify(got) !== JSON.stringify(want)) bad.push({ display: twt.display(), how, got, want });
+          seen.current += got.current.length;
+          seen.trying += got.trying.length;
+          seen.applied += got.applied.length;
+        };
+        await check('load');
+        for (let k = 1; k <= 600 && !twt.$('counter').textContent.includes(' / '); k++) {
+          await twt.stepOnce();
+          if (k % 3 === 0) await check('step');
+        }
+        for (let k = 0; k < 200 && twt.enabled('back'); k++) {
+          twt.$('back').click();
+          if (k % 3 === 0) await check('back');
+        }
+        for (const k of [0, 1, 57, 233, 412, 99, 598]) {
+          twt.jump(k);
+          await check('timeline');
+        }
+        return { bad: bad.slice(0, 4), badCount: bad.length, seen };
+      });
+      assert.equal(result.badCount, 0, `${name}: ${JSON.stringify(result.bad, null, 1)}`);
+      assert.ok(result.seen.current > 50 && result.seen.trying > 5 && result.seen.applied > 5, `${name}: ${JSON.stringify(result.seen)}`);
+    }
+  });
+});
+
+test('a print shows the machine\'s text, the window, the tape and the rules, and none of the controls', async () => {
+  const name = 'examples/binary_increment.txt';
+  await withPage(pageUrl + linkOf(readFile(name)) + '&d=1000', async (page) => {
+    await page.emulateMediaType('print');
+    const seen = await page.evaluate(() => {
+      const visible = (selector) => [...document.querySelectorAll(selector)].some((e) => e.getClientRects().length > 0);
+      const shown = ['#print-source', '#line1', '#line2', '#narration', '#tape .cell', '#rules tbody tr'];
+      const hidden = ['#source', '#load', '#open', '#examples', '.controls', '#findings', 'footer', '#rules .bp'];
+      return { shown: shown.filter((s) => !visible(s)), hidden: hidden.filter(visible), text: twt.shown(twt.$('print-source')) };
+    });
+    assert.deepEqual(seen, { shown: [], hidden: [], text: latin1(name) });
+    const pdf = await page.pdf({ format: 'A4' });
+    assert.equal(Buffer.from(pdf.subarray(0, 5)).toString(), '%PDF-');
+    if (options.screenshots) fs.writeFileSync(path.join(path.resolve(options.screenshots), 'print.pdf'), pdf);
+  });
+});
+
+test('odd names are drawn whole and escaped in the diagram, in its saved SVG and in --dot', async () => {
+  const name = 'tests/browser/fixtures/odd_names.txt';
+  const tokens = (await runTool(['--tokens', '--utf8', name])).stdout.toString('utf8').trim().split('\n').slice(0, -1)
+    .map((line) => visibleOf(line.split('\t')[1]));
+  const longest = tokens.reduce((a, b) => (b.length > a.length ? b : a), '');
+  assert.equal(Buffer.byteLength(toCp932(longest)), 255, 'the fixture holds a name of 255 bytes');
+  const wanted = ['a b', 'q"<&>', '状態', 'q\uE000LF\uE0012', 'back\\slash', longest];
+  await withPage(pageUrl, async (page) => {
+    await page.evaluate(() => {
+      HTMLAnchorElement.prototype.click = function () { window.downloaded = { href: this.href, name: this.download }; };
+    });
+    await (await page.$('#open')).uploadFile(path.join(source, name));
+    await page.waitForFunction(() => document.title === 'odd_names.txt - tapewright', { timeout: DEADLINE_MS });
+    const d = await diagramOf(page);
+    for (const want of wanted) assert.ok(d.nodes.some((node) => node.name === want && node.shown === want), want);
+    // The name of 255 bytes in lines of at most twenty characters, each inside its circle.
+    const drawn = await page.evaluate(() => {
+      const node = [...twt.$('diagram').querySelectorAll('.state')].find((n) => n.dataset.state.length > 100);
+      const circle = node.querySelector('circle');
+      const [cx, cy, r] = ['cx', 'cy', 'r'].map((a) => circle[a].baseVal.value);
+      return [...node.querySelectorAll('text')].map((text) => {
+        const box = text.getBBox();
+        const corners = [[box.x, box.y], [box.x + box.width, box.y], [box.x, box.y + box.height], [box.x + box.width, box.y + box.height]];
+        return { length: [...text.textContent].length, inside: corners.every(([x, y]) => Math.hypot(x - cx, y - cy) <= r) };
+      });
+    });
+    assert.ok(drawn.length >= 7, `${drawn.length} lines`);
+    assert.deepEqual(drawn.filter((line) => line.length > 20 || !line.inside), []);
+    // save SVG: one standalone file that an XML parser reads, with its look inline.
+    const saved = await page.evaluate(async () => {
+      window.downloaded = null;
+      twt.$('save-svg').click();
+      const text = await (await fetch(downloaded.href)).text();
+      const doc = new DOMParser().parseFromString(text, 'image/svg+xml');
+      return { name: downloaded.name, text, error: doc.querySelector('parsererror')?.textContent ?? null,
+        root: doc.documentElement.namespaceURI, styled: doc.querySelector('style')?.textContent.includes('.tw-diagram .state') ?? false,
+        names: [...doc.querySelectorAll('.state')].map((node) => node.getAttribute('data-state')),
+        rules: doc.querySelectorAll('[data-rule]').length };
+    });
+    assert.equal(saved.name, 'odd_names.diagram.svg');
+    assert.equal(saved.error, null);
+    assert.equal(saved.root, 'http://www.w3.org/2000/svg');
+    assert.ok(saved.styled);
+    assert.ok(saved.text.includes('q&quot;&lt;&amp;&gt;') && saved.text.includes('>q"&lt;&amp;&gt;<'), 'escaped in attributes and text');
+    assert.ok(saved.names.includes('a b') && saved.names.includes('q"<&>') && saved.names.includes('q\n2'));
+    assert.equal(saved.rules, d.rows.length);
+  }, { schemes: ['file:', 'data:', 'blob:'] });
+  // dot draws it, and reads back the names.
+  const dot = await dotOf(path.join(source, name));
+  for (const want of wanted) assert.ok(dot.nodes.some((node) => node.name === want), want);
+  const svg = spawnSync('dot', ['-Tsvg'], { input: (await runTool(['--dot', name])).stdout });
+  assert.equal(svg.status, 0);
+  assert.ok(svg.stdout.toString('utf8').includes('q&quot;&lt;&amp;&gt;'), 'dot -Tsvg draws the name, escaped');
+});
+
+test('a click on a rule line or a state of the diagram sets the breakpoints of the rule table and the tape, shown on both', async () => {
+  const name = 'examples/binary_increment.txt';
+  await withPage(pageUrl + linkOf(readFile(name)), async (page) => {
+    const marks = () => page.evaluate(() => ({
+      table: [...twt.$('rules').tBodies[0].rows].flatMap((row, i) => (row.querySelector('.bp').getAttribute('aria-pressed') === 'true' ? [i + 1] : [])),
+      lines: [...twt.$('diagram').querySelectorAll('.rule.breakpoint')].map((line) => Number(line.dataset.rule)),
+      states: [...twt.$('diagram').querySelectorAll('.state.breakpoint')].map((node) => node.dataset.state),
+      tapeState: twt.$('tape').querySelector('.state').getAttribute('aria-pressed'),
+      link: (twt.$('link').click(), new URLSearchParams(location.hash.slice(1)).get('b')),
+    }));
+    await page.click('#diagram .rule[data-rule="2"]');
+    await page.click('#diagram .state[data-state="q0"]');
+    assert.deepEqual(await marks(), { table: [2], lines: [2], states: ['q0'], tapeState: 'true', link: 'r9.s' + Buffer.from('q0').toString('base64url') });
+    // The table and the tape's state turn them off, and the diagram follows.
+    await page.click('#rules tbody tr[data-pos="9"]');
+    await page.click('#tape .state');
+    assert.deepEqual(await marks(), { table: [], lines: [], states: [], tapeState: 'false', link: null });
+    await page.click('#rules tbody tr[data-pos="17"]');
+    assert.deepEqual((await marks()).lines, [3]);
   });
 });
 
@@ -1321,18 +1944,52 @@ for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 
   });
 }
 
-test('on a phone the page does not scroll sideways, every control is at least 24 px, and both widths are photographed', async () => {
+// The window's two lines as they are drawn: whether all of each line's text lies in its
+// box, and whether its brackets are seen (the page of a line holds at least the "]").
+function linesDrawn() {
+  return ['line1', 'line2'].map((id) => {
+    const line = twt.$(id);
+    const box = line.getBoundingClientRect();
+    const all = document.createRange();
+    all.selectNodeContents(line);
+    const text = all.getBoundingClientRect();
+    const inside = (r) => r.left >= box.left - 1 && r.right <= box.right + 1 && r.top >= box.top - 1 && r.bottom <= box.bottom + 1 &&
+      r.right <= document.documentElement.clientWidth;
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    const brackets = [];
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (let at = 0; at < node.textContent.length; at++) {
+        if (node.textContent[at] !== '[' && node.textContent[at] !== ']') continue;
+        const range = document.createRange();
+        range.setStart(node, at);
+        range.setEnd(node, at + 1);
+        brackets.push(range.getBoundingClientRect());
+      }
+    }
+    return { id, whole: inside(text) && line.scrollWidth <= line.clientWidth + 1,
+      bracketSeen: brackets.length > 0 && brackets.every(inside) };
+  });
+}
+
+test('on a phone the page does not scroll sideways, no line is cut off, every control is at least 24 px, and both widths are photographed', async () => {
   const shots = options.screenshots ? path.resolve(options.screenshots) : path.join(scratch, 'screenshots');
   fs.mkdirSync(shots, { recursive: true });
+  const whole = [{ id: 'line1', whole: true, bracketSeen: true }, { id: 'line2', whole: true, bracketSeen: true }];
   await withPage(pageUrl, async (page) => {
+    await page.evaluate(`window.linesDrawn = ${linesDrawn.toString()}`);
     await openBytes(page, readFile('tests/browser/fixtures/long_texts.txt'));
     await page.evaluate(() => { twt.speed('UltraHigh'); twt.$('english').click(); });
     await page.keyboard.press('End');
     await page.waitForFunction(() => / \/ /.test(twt.$('counter').textContent), { timeout: DEADLINE_MS });
-    await page.evaluate(() => twt.jump(60));
-    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 360);
+    // Displays whose brackets stand early, in the middle and late in the lines.
+    for (const k of [20, 60, 100, 117]) {
+      await page.evaluate((k) => twt.jump(k), k);
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 360);
+      assert.deepEqual(await page.evaluate(() => linesDrawn()), whole, `display ${k}`);
+    }
     await showMidRun(page);
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 360);
+    assert.deepEqual(await page.evaluate(() => linesDrawn()), whole, 'in the middle of a run');
   }, { viewport: { width: 360, height: 740 } });
   await withPage(pageUrl, async (page) => {
     await showMidRun(page);

@@ -1,7 +1,9 @@
 // Tests of the browser page's session, natively: the code page 932 tables against the
 // system's converter, going to any display through the copies of the run (also after
-// they thin out), the moves between machine steps, breakpoints, and the configuration
-// trace against the final tape of the run.
+// they thin out), the moves between rule applications, breakpoints and a load that keeps
+// them, the halt and an edited text, the head off the tape, the configuration trace
+// against the final tape of the run and its cut, what a long file keeps, the check, and
+// the state diagram's graph and marks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,12 +130,17 @@ TEST(Cp932TablesTest, WhatCannotBeHeldIsLeftOutAndNamed) {
     EXPECT_EQ(cp932Utf16Length("ab\x82\xa0" "c", 5), 4u);
 }
 
-TEST(WebSessionTest, AnyDisplayIsTheDisplayOfTheRunAlone) {
-    std::mt19937 random(20261220);
+// The examples, then count random machines drawn from random.
+std::vector<std::string> examplesAndRandom(std::mt19937& random, int count) {
     std::vector<std::string> machines;
     for (const char* name : EXAMPLE_FILES) machines.push_back(exampleText(name));
-    for (int i = 0; i < 40; ++i) machines.push_back(randomMachine(random));
-    for (const std::string& text : machines) {
+    for (int i = 0; i < count; ++i) machines.push_back(randomMachine(random));
+    return machines;
+}
+
+TEST(WebSessionTest, AnyDisplayIsTheDisplayOfTheRunAlone) {
+    std::mt19937 random(20261220);
+    for (const std::string& text : examplesAndRandom(random, 40)) {
         SCOPED_TRACE(text);
         const std::vector<Seen> want = reference(text, 5000);
         const uint64_t last = want.size() - 1;
@@ -174,13 +181,13 @@ void seekAndLand(WebSession& session, uint64_t k) {
 // A display past the halt is the halt, reached at once or in the frames, up to the
 // largest display number and past it (the page's numbers are doubles: 2^64 and more).
 TEST(WebSessionTest, ADisplayPastTheHaltIsTheHalt) {
-    EXPECT_EQ(displayNumber(1e20), UINT64_MAX);
-    EXPECT_EQ(displayNumber(18446744073709551615.0), UINT64_MAX) << "2^64 - 1 is 2^64 as a double";
-    EXPECT_EQ(displayNumber(std::numeric_limits<double>::infinity()), UINT64_MAX);
-    EXPECT_EQ(displayNumber(9007199254740992.0), 9007199254740992u);
-    EXPECT_EQ(displayNumber(1000.75), 1000u);
-    EXPECT_EQ(displayNumber(-3), 0u);
-    EXPECT_EQ(displayNumber(std::numeric_limits<double>::quiet_NaN()), 0u);
+    EXPECT_EQ(countOf(1e20), UINT64_MAX);
+    EXPECT_EQ(countOf(18446744073709551615.0), UINT64_MAX) << "2^64 - 1 is 2^64 as a double";
+    EXPECT_EQ(countOf(std::numeric_limits<double>::infinity()), UINT64_MAX);
+    EXPECT_EQ(countOf(9007199254740992.0), 9007199254740992u);
+    EXPECT_EQ(countOf(1000.75), 1000u);
+    EXPECT_EQ(countOf(-3), 0u);
+    EXPECT_EQ(countOf(std::numeric_limits<double>::quiet_NaN()), 0u);
     for (uint64_t target : {kCountHalt + 1, uint64_t{1} << 63, UINT64_MAX}) {
         SCOPED_TRACE(target);
         WebSession session(noClock);
@@ -234,10 +241,15 @@ std::string stateOf(const Run& run) {
     return out;
 }
 
+// What a view shows of the display: its lines, its status and the diagram's marks.
+nlohmann::json shownOf(const nlohmann::json& view) {
+    return {view["line1"], view["line2"], view["status"], view["statusEn"], view["diagram"]};
+}
+
 // Runs of ten million displays, their copies kept as the page keeps them and thinned out
-// far: a seek to any display lands where a run advanced alone stands, whatever display it
-// starts from (the shown one before or after it, near or far), making fewer displays than
-// the copies stand apart.
+// far: a seek to any display lands where a run advanced alone stands, and shows what a
+// session that only ran on shows there, whatever display it starts from (the shown one
+// before or after it, near or far), making fewer displays than the copies stand apart.
 TEST(WebSessionTest, SeeksAmongManyDisplaysLandWhereARunAloneStands) {
     const uint64_t far = 10000000;
     std::mt19937 random(31);
@@ -249,11 +261,18 @@ TEST(WebSessionTest, SeeksAmongManyDisplaysLandWhereARunAloneStands) {
     for (const std::string& text : {std::string(kForever), std::string(kSweepForever)}) {
         SCOPED_TRACE(text);
         std::map<uint64_t, std::string> want;
+        // And what the page shows there (the lines, the status and the diagram's marks),
+        // from a session that only runs on.
+        std::map<uint64_t, nlohmann::json> wantShown;
         ::Run alone;
         coretest::load(alone, text);
+        WebSession ahead(noClock);
+        ahead.load(text);
         for (uint64_t k : sorted) {
             while (alone.displays() < k) alone.advanceUpTo(static_cast<uint32_t>(std::min<uint64_t>(k - alone.displays(), 1u << 20)));
             want[k] = stateOf(alone);
+            seekAndLand(ahead, k);
+            wantShown[k] = shownOf(viewOf(ahead));
         }
         // The page's bytes for copies, and so few that they thin out to 64.
         for (std::size_t copyBytes : {WebSession::COPY_BYTES, std::size_t{1}}) {
@@ -265,6 +284,7 @@ TEST(WebSessionTest, SeeksAmongManyDisplaysLandWhereARunAloneStands) {
                 const uint64_t made = session.displaysMade();
                 session.seek(k);
                 ASSERT_EQ(stateOf(session.run()), want[k]) << "from " << from << " to " << k;
+                EXPECT_EQ(shownOf(viewOf(session)), wantShown[k]) << "from " << from << " to " << k;
                 EXPECT_LT(session.displaysMade() - made, session.copySpacing()) << "from " << from << " to " << k;
             }
             EXPECT_EQ(session.known(), far);
@@ -450,20 +470,79 @@ TEST(WebSessionFrameTest, CommandsFollowTheirButtons) {
     session.frame(clock.now);
     EXPECT_EQ(session.display(), 1u);
     EXPECT_EQ(session.player().mode(), RUN_PAUSED);
-    // End runs to the halt and leaves the run paused there; a start then ends it.
+    // End runs to the halt and leaves the run paused there, with start and step off:
+    // nothing follows the halt.
     clock.perRead = 0.01;
     session.end();
     framesUntilItStops(session, clock);
     view = viewOf(session);
     EXPECT_EQ(view["counter"], "display 518 / 518");
-    EXPECT_EQ(view["msteps"], "machine step 4 / 4");
+    EXPECT_EQ(view["msteps"], "rule application 4 / 4");
     EXPECT_EQ(view["ended"], true);
-    EXPECT_EQ(view["buttons"]["start"], true);
+    EXPECT_EQ(view["buttons"]["start"], false);
+    EXPECT_EQ(view["buttons"]["step"], false);
     EXPECT_EQ(view["buttons"]["nextMstep"], false);
     session.start();
+    session.step();
     session.frame(clock.now);
-    EXPECT_EQ(viewOf(session)["buttons"]["start"], false);
-    EXPECT_EQ(session.player().mode(), RUN_STEP);
+    EXPECT_EQ(session.display(), 518u);
+    EXPECT_EQ(session.player().mode(), RUN_PAUSED) << "start and step do nothing there";
+}
+
+// However the halt is reached (a seek, steps, a run), start and step are off there; an
+// edited text turns them on again, and they load it first.
+TEST(WebSessionFrameTest, AtTheHaltStartAndStepAreOffUntilTheTextIsEdited) {
+    const std::string text = exampleText("skip_ones.txt");
+    MovingClock clock;
+    clock.perRead = 0.01;
+    WebSession session(clock);
+    session.load(text);
+    session.setSpeed(Speed::ULTRA_HIGH);
+    const auto startAndStep = [&] {
+        const nlohmann::json view = viewOf(session);
+        return std::make_pair(view["buttons"]["start"].get<bool>(), view["buttons"]["step"].get<bool>());
+    };
+    session.seek(1000);
+    EXPECT_EQ(session.display(), 165u);
+    EXPECT_EQ(startAndStep(), std::make_pair(false, false)) << "a seek";
+    session.seek(164);
+    EXPECT_EQ(startAndStep(), std::make_pair(true, true));
+    session.step();
+    framesUntilItStops(session, clock);
+    EXPECT_EQ(session.display(), 165u);
+    EXPECT_EQ(startAndStep(), std::make_pair(false, false)) << "a step";
+    session.seek(0);
+    session.start();
+    framesUntilItStops(session, clock);
+    EXPECT_EQ(startAndStep(), std::make_pair(false, false)) << "a run";
+
+    const std::string edited = exampleText("flip_bits.txt");
+    session.setEditor(edited);
+    EXPECT_EQ(viewOf(session)["edited"], true);
+    EXPECT_EQ(startAndStep(), std::make_pair(true, true));
+    session.step();
+    EXPECT_EQ(session.bytes(), edited) << "step loaded the edited text";
+    EXPECT_EQ(viewOf(session)["edited"], false);
+    framesUntilItStops(session, clock);
+    EXPECT_EQ(session.display(), 1u);
+    session.setEditor(text);
+    session.start();
+    framesUntilItStops(session, clock);
+    EXPECT_EQ(session.bytes(), text);
+    EXPECT_EQ(session.display(), 165u) << "start loaded it and ran it to its halt";
+}
+
+// A load keeps the breakpoints of the rules and states the new machine still has.
+TEST(WebSessionTest, ALoadKeepsTheBreakpointsThatStillNameSomething) {
+    WebSession session(noClock);
+    session.load(exampleText("binary_increment.txt"));
+    session.setBreakpoints({9, 25}, {"q1", "q3"});
+    // A rule in front, and the rule at 25 (q1,1,0,q2) mended into q1,1,0,q3.
+    session.load("q9,B,B,q9/q0,0,R,q0/q0,1,R,q0/q0,B,L,q1/q1,1,0,q3/q2,0,L,q1/q1,0,1,q3/q1,B,1,q3//B,q0,1,0,1,1");
+    EXPECT_EQ(session.player().ruleBreakpoints(), (std::vector<int32_t>{17}));
+    EXPECT_EQ(session.player().stateBreakpoints(), (std::vector<std::string>{"q1", "q3"}));
+    const nlohmann::json view = viewOf(session);
+    EXPECT_EQ(view["breakpoints"]["rules"], nlohmann::json::array({17}));
 }
 
 // A seek far past the displays run so far goes on at once for SEEK_AT_ONCE displays,
@@ -549,6 +628,80 @@ TEST(WebSessionFrameTest, TheRuleBeingTriedOnlyWhileARuleIsCompared) {
     EXPECT_GT(marked, 20);
 }
 
+// The diagram's graph names the rules of the rule table, each on the arrow of its state
+// and next state; at every display it marks the state the status names and the rule
+// the table marks as being tried and as applied last, by its number.
+TEST(WebSessionDiagramTest, TheDiagramShowsTheRulesAndMarksWhatTheTableMarks) {
+    std::mt19937 random(20261221);
+    for (const std::string& text : examplesAndRandom(random, 30)) {
+        SCOPED_TRACE(text);
+        WebSession session(noClock);
+        session.load(text);
+        const nlohmann::json first = viewOf(session);
+        const nlohmann::json& rules = first["rules"];
+        const nlohmann::json& graph = first["graph"];
+        const nlohmann::json& states = graph["states"];
+        std::vector<int> numbers;
+        for (const nlohmann::json& edge : graph["edges"]) {
+            for (const nlohmann::json& rule : edge["rules"]) {
+                const int k = rule["rule"];
+                ASSERT_GE(k, 1);
+                ASSERT_LE(k, static_cast<int>(rules.size()));
+                const nlohmann::json& row = rules[k - 1];
+                EXPECT_EQ(rule["pos"], row["pos"]);
+                EXPECT_EQ(states[edge["from"].get<int>()]["name"], row["state"]);
+                EXPECT_EQ(states[edge["to"].get<int>()]["name"], row["next"]);
+                EXPECT_EQ(rule["label"], row["symbol"].get<std::string>() + " \xE2\x86\x92 " + row["action"].get<std::string>());
+                numbers.push_back(k);
+            }
+        }
+        std::sort(numbers.begin(), numbers.end());
+        ASSERT_EQ(numbers.size(), rules.size());
+        for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i) + 1);
+        EXPECT_EQ(graph["ruleCount"], rules.size());
+
+        const std::vector<Seen> want = reference(text, 3000);
+        for (uint64_t k = 0; k < want.size(); k += 1 + k % 7) {
+            session.seek(k);
+            const nlohmann::json view = viewOf(session);
+            const nlohmann::json& marks = view["diagram"];
+            EXPECT_EQ(marks["current"], session.graph().stateIndex(want[k].state.c_str())) << "display " << k;
+            EXPECT_EQ(marks["trying"], session.graph().ruleNumber(view["trying"])) << "display " << k;
+            EXPECT_EQ(marks["applied"], session.graph().ruleNumber(view["applied"])) << "display " << k;
+            if (view["trying"] != 0) {
+                EXPECT_NE(marks["trying"], 0) << "display " << k << ": a rule of the table is tried";
+            }
+        }
+    }
+}
+
+// A click on a node sets the breakpoint on that state's own bytes, also where they are
+// no characters of code page 932 (and its UTF-8 name cannot give them back); the marks
+// name the breakpoints of states and rules alike.
+TEST(WebSessionDiagramTest, BreakpointsOnNodesTakeTheStatesOwnBytes) {
+    const std::string text = "q0,1,R,q\x80/q\x80,1,L,q0//q0,1,1";
+    WebSession session(noClock);
+    session.load(text);
+    const nlohmann::json first = viewOf(session);
+    ASSERT_EQ(first["graph"]["states"].size(), 2u);
+    EXPECT_EQ(first["graph"]["states"][1]["name"], "q\xEF\xBF\xBD");
+    session.toggleGraphStateBreakpoint(1);
+    session.toggleRuleBreakpoint(9);
+    session.toggleGraphStateBreakpoint(7);  // no such state: nothing
+    EXPECT_EQ(session.player().stateBreakpoints(), std::vector<std::string>{"q\x80"});
+    nlohmann::json marks = viewOf(session)["diagram"];
+    EXPECT_EQ(marks["breakStates"], nlohmann::json::array({1}));
+    EXPECT_EQ(marks["breakRules"], nlohmann::json::array({2}));
+    WebSession::Stop stop;
+    while ((stop = session.runFor(1000000)) == WebSession::Stop::RUN_PAUSE) {
+    }
+    ASSERT_EQ(stop, WebSession::Stop::BREAKPOINT);
+    EXPECT_STREQ(session.run().stateText, "q\x80");
+    EXPECT_EQ(viewOf(session)["diagram"]["current"], 1);
+    session.toggleGraphStateBreakpoint(1);
+    EXPECT_TRUE(session.player().stateBreakpoints().empty());
+}
+
 // The final tape as the trace tool prints it, cut as the configuration trace cuts it:
 // trailing blank cells after both the last other cell and the cell the head reads go.
 std::string cutTape(const Run& run) {
@@ -595,6 +748,109 @@ TEST(ConfigurationTraceTest, TheFlipBitsExampleStepByStep) {
     WebSession session(noClock);
     session.load(exampleText("flip_bits.txt"));
     EXPECT_EQ(session.configurationTrace(100000), "q0,0,1\nq1,1,1\n1,q0,1\n1,q1,0\n1,0,q0,B\n");
+}
+
+// A trace that its limit cut says so in its last line; one that reached the halt does not.
+TEST(ConfigurationTraceTest, ACutTraceSaysSo) {
+    WebSession session(noClock);
+    session.load("q0,1,1,q0//q0,1");
+    EXPECT_EQ(session.configurationTrace(200),
+              "q0,1\nq0,1\nq0,1\nq0,1\nq0,1\n(the trace is cut here: the machine had not halted within 200 displays)\n");
+    session.load(exampleText("flip_bits.txt"));
+    EXPECT_EQ(session.configurationTrace(518).find("cut"), std::string::npos);
+    EXPECT_NE(session.configurationTrace(517).find("within 517 displays"), std::string::npos);
+}
+
+// The head off the tape stands on a cell of its own: past the end after a move right
+// from the last cell, before the start at the halt of a move left from the first.
+TEST(WebSessionTest, AHeadOffTheTapeHasACellOfItsOwn) {
+    struct Row {
+        const char* name;
+        int off;
+        std::size_t headCell;  // from the front, or for "past the end" from the back
+    };
+    for (const Row& row : {Row{"off_the_end.txt", 1, 0}, Row{"clear_leftwards.txt", -1, 0}, Row{"flip_bits.txt", 0, 2}}) {
+        SCOPED_TRACE(row.name);
+        WebSession session(noClock);
+        session.load(exampleText(row.name));
+        session.seek(UINT64_MAX);
+        ASSERT_TRUE(session.run().ended());
+        const nlohmann::json tape = viewOf(session)["tape"];
+        const nlohmann::json& cells = tape["cells"];
+        EXPECT_EQ(tape["off"], row.off);
+        const std::size_t head = tape["head"].get<std::size_t>();
+        EXPECT_EQ(row.off > 0 ? cells.size() - 1 - head : head, row.headCell);
+        EXPECT_EQ(cells[head].value("off", false), row.off != 0);
+        if (row.off != 0) {
+            EXPECT_EQ(cells[head]["text"], "");
+        }
+        EXPECT_EQ(tape["state"], "q0");
+        // Before the halt the head reads a cell of the tape.
+        session.seek(session.display() - 3);
+        EXPECT_EQ(viewOf(session)["tape"]["off"], 0);
+    }
+}
+
+// A file the page opens: up to 999 bytes as they are; a longer one as a load reads it,
+// with a note of what is left out.
+TEST(OpenedMachineTest, ALongFileAsALoadReadsIt) {
+    const std::string small = "q0,1,R,q0//q0,1\r\n\x1a";
+    EXPECT_EQ(openedMachine(small, small.size()).bytes, small);
+    EXPECT_EQ(openedMachine(small, small.size()).note, "");
+
+    // Lines of CR LF: the CR of each pair goes, and the text stops at 999 bytes, 124 lines
+    // of 9 bytes and 7 more into the file.
+    std::string crlf;
+    while (crlf.size() < 1500) crlf += "1,1,1,1\r\n";
+    OpenedMachine opened = openedMachine(crlf.substr(0, LOAD_READ_LIMIT), 5000000);
+    ASSERT_EQ(opened.bytes.size(), 999u);
+    EXPECT_EQ(opened.bytes.find('\r'), std::string::npos);
+    EXPECT_EQ(opened.bytes.substr(0, 16), "1,1,1,1\n1,1,1,1\n");
+    EXPECT_NE(opened.note.find("5,000,000 bytes"), std::string::npos) << opened.note;
+    EXPECT_NE(opened.note.find("first 999 bytes"), std::string::npos) << opened.note;
+    EXPECT_NE(opened.note.find("the last 4,998,877 bytes of the file are left out"), std::string::npos) << opened.note;
+
+    // The limit cuts あ (82 A0) in two: the editor keeps the 998 bytes before it.
+    std::string cut(998, '1');
+    cut += "\x82\xa0,1";
+    opened = openedMachine(cut, cut.size());
+    EXPECT_EQ(opened.bytes, std::string(998, '1'));
+    EXPECT_NE(opened.note.find("cut in two"), std::string::npos) << opened.note;
+    EXPECT_NE(opened.note.find("the last 4 bytes"), std::string::npos) << opened.note;
+
+    // A Ctrl-Z ends the text before the limit.
+    std::string ended = "q0,1,R,q0//q0,1\x1a" + std::string(1200, '1');
+    opened = openedMachine(ended, ended.size());
+    EXPECT_EQ(opened.bytes, "q0,1,R,q0//q0,1");
+    EXPECT_NE(opened.note.find("0x1A, at byte 16"), std::string::npos) << opened.note;
+
+    // Lines of CR LF that fit once each pair is one LF: all of the text is there.
+    std::string fits;
+    while (fits.size() < 1100) fits += "1,1\r\n";
+    opened = openedMachine(fits, fits.size());
+    EXPECT_EQ(opened.bytes.size(), fits.size() * 4 / 5);
+    EXPECT_NE(opened.note.find("every CR LF pair as one LF"), std::string::npos) << opened.note;
+    EXPECT_EQ(opened.note.find("left out"), std::string::npos) << opened.note;
+}
+
+// The check as the page shows it: the tool's findings of the file's first bytes and its
+// size, placed in the decoded text, in the language asked for.
+TEST(WebSessionTest, TheCheckOfAFileAsThePageShowsIt) {
+    WebSession session(noClock);
+    const std::string utf8 = "q0,1,\xe3\x81\x82,q0//q0,1";
+    nlohmann::json findings = nlohmann::json::parse(session.checkJson(utf8, utf8.size()));
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0]["savedAsUtf8"], true);
+    EXPECT_EQ(findings[0]["from"], 5);
+    const std::string start(1000, '1');
+    findings = nlohmann::json::parse(session.checkJson(start, 5000000));
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_NE(findings[1]["text"].get<std::string>().find("5000000 bytes"), std::string::npos) << findings;
+    EXPECT_EQ(findings[1]["savedAsUtf8"], false);
+    session.setLanguage(Language::JAPANESE);
+    findings = nlohmann::json::parse(session.checkJson(utf8, utf8.size()));
+    EXPECT_NE(findings[0]["text"].get<std::string>().find("UTF-8"), std::string::npos);
+    EXPECT_EQ(findings[0]["text"].get<std::string>().find("saved"), std::string::npos) << findings;
 }
 
 }  // namespace

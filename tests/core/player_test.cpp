@@ -113,6 +113,24 @@ TEST(UpdateButtonsTest, TheButtonRule) {
     EXPECT_TRUE(Player::backEnabled(1));
 }
 
+// The page's rule: the window's, but at the halt start and step are off, whatever the
+// mode the run waits in there (paused after steps, End or a seek).
+TEST(UpdateButtonsTest, ThePagesRuleTurnsStartAndStepOffAtTheHalt) {
+    Driven d(kSkipOnes);
+    ButtonStates states{false, false, false};
+    ASSERT_TRUE(d.player.pageButtons(d.run, &states));
+    EXPECT_TRUE(states.start && states.step && !states.stop) << "paused at the load";
+    while (!d.run.ended()) {
+        d.player.step();
+        d.runUntilItStops();
+    }
+    ASSERT_EQ(d.player.mode(), RUN_PAUSED) << "the halt reached by steps waits paused";
+    ASSERT_TRUE(d.player.buttons(&states));
+    EXPECT_TRUE(states.start && states.step) << "the window's rule";
+    ASSERT_TRUE(d.player.pageButtons(d.run, &states));
+    EXPECT_FALSE(states.start || states.stop || states.step);
+}
+
 TEST(PlayerModeTest, APausedRunWaitsForACommandAndEachCommandSetsItsMode) {
     Driven d(kForever);
     EXPECT_EQ(d.player.mode(), RUN_PAUSED);
@@ -369,6 +387,45 @@ TEST(PlayerBreakpointsTest, TogglingAndALoad) {
     EXPECT_EQ(player.mode(), RUN_PAUSED);
 }
 
+// A load of the page keeps the breakpoints whose rule (by its four parts) or state the
+// new machine still has; a rule moves with its place among the rules.
+TEST(PlayerBreakpointsTest, APagesLoadKeepsWhatTheNewMachineStillHas) {
+    ::Run before;
+    coretest::load(before, "q0,1,R,q0/q0,B,L,q1/q0,1,R,q0/q1,1,0,q2//q0,1");
+    before.buildList();
+    struct Row {
+        const char* loaded;
+        std::vector<int32_t> rules;
+        std::vector<std::string> states;
+    };
+    const Row rows[] = {
+        // The same machine: everything stays.
+        {"q0,1,R,q0/q0,B,L,q1/q0,1,R,q0/q1,1,0,q2//q0,1", {9, 17}, {"q1", "q2", "q0"}},
+        // A rule put in front: the rules move on by one rule; the second q0,1,R,q0 is
+        // still the second one.
+        {"q5,1,1,q5/q0,1,R,q0/q0,B,L,q1/q0,1,R,q0/q1,1,0,q2//q0,1", {17, 25}, {"q1", "q2", "q0"}},
+        // q0,B,L,q1 and the only rule naming q2 are gone; q1 is still entered.
+        {"q0,1,R,q0/q0,1,R,q1//q0,1", {}, {"q1", "q0"}},
+        // Only the tape starts in q0 now.
+        {"qa,1,R,qb//q0,1", {}, {"q0"}},
+        // No marker: no rules and no tape.
+        {"q0,1,R,q0", {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.loaded);
+        ::Run loaded;
+        coretest::load(loaded, row.loaded);
+        loaded.buildList();
+        Player player;
+        player.setBreakpoints({9, 17}, {"q1", "q2", "q0", "q9"});
+        player.start();
+        player.loadKeepingBreakpoints(rulePartsOf(before.tokenList), loaded);
+        EXPECT_EQ(player.ruleBreakpoints(), row.rules);
+        EXPECT_EQ(player.stateBreakpoints(), row.states);
+        EXPECT_EQ(player.mode(), RUN_PAUSED) << "a load";
+    }
+}
+
 // End runs on, paused, past breakpoints and the run's own pause, to the halt (no note)
 // or END_RUN_DISPLAYS on (with its note); a start takes over from it.
 TEST(PlayerEndTest, EndRunsToTheHaltOrItsLimit) {
@@ -440,9 +497,9 @@ TEST(PlayerEndTest, ARunToADisplayStopsThereAtTheHaltOrWhereItIsEnded) {
 TEST(PlayerTextsTest, TheCountersAndTheNotes) {
     EXPECT_EQ(Player::displayCounter(12, 518, true), "display 12 / 518");
     EXPECT_EQ(Player::displayCounter(12, 518, false), "display 12");
-    EXPECT_EQ(Player::machineStepCounter(3, 4, true), "machine step 3 / 4");
-    EXPECT_EQ(Player::machineStepCounter(0, 0, false), "machine step 0");
-    EXPECT_EQ(Player::placeText(1000, 37), "display 1000, machine step 37");
+    EXPECT_EQ(Player::machineStepCounter(3, 4, true), "rule application 3 / 4");
+    EXPECT_EQ(Player::machineStepCounter(0, 0, false), "rule application 0");
+    EXPECT_EQ(Player::placeText(1000, 37), "display 1000, rule application 37");
     EXPECT_EQ(Player::noteText(Note::BREAKPOINT), "Paused at a breakpoint.");
     EXPECT_EQ(Player::noteText(Note::END_LIMIT),
               "The machine did not halt within 10,000,000 displays; End stops there, and End again runs on.");

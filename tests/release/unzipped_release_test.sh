@@ -43,10 +43,10 @@ pass "SHA256SUMS matches $name"
 
 mapfile -t examples < <(git -C "$source_dir" ls-tree --name-only HEAD examples/ | grep '\.txt$' | LC_ALL=C sort)
 (( ${#examples[@]} > 0 )) || fail "HEAD of $source_dir has no examples"
-expected=$(printf '%s\n' README.txt "${examples[@]}" tapewright.exe tapewright.html | LC_ALL=C sort)
+expected=$(printf '%s\n' README.txt THIRD-PARTY.txt "${examples[@]}" tapewright.exe tapewright.html | LC_ALL=C sort)
 entries=$(unzip -Z1 "$zip" | LC_ALL=C sort)
 [[ $entries == "$expected" ]] || fail "the zip's entries are $(echo $entries), not $(echo $expected)"
-pass "the zip holds tapewright.exe, tapewright.html, README.txt and examples/ (${#examples[@]})"
+pass "the zip holds tapewright.exe, tapewright.html, README.txt, THIRD-PARTY.txt and examples/ (${#examples[@]})"
 
 dir="$work/Program Files/tapewright テスト 版"
 mkdir -p "$dir"
@@ -57,6 +57,14 @@ for example in "${examples[@]}"; do
     fail "$example in the zip differs from the commit's"
 done
 pass "the examples are the commit's, byte for byte"
+
+# The licence of the state diagram's layout library, in the zip and in the page itself.
+for where in THIRD-PARTY.txt tapewright.html; do
+  for text in "@dagrejs/dagre" "@dagrejs/graphlib" "Permission is hereby granted, free of charge"; do
+    grep -qF -- "$text" "$dir/$where" || fail "$where does not say: $text"
+  done
+done
+pass "THIRD-PARTY.txt and tapewright.html hold the licences of dagre and graphlib"
 
 readme=$dir/README.txt
 [[ $(head -c 3 "$readme" | od -An -tx1 | tr -d ' ') == efbbbf ]] || fail "README.txt does not start with a UTF-8 BOM"

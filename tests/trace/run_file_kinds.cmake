@@ -187,7 +187,7 @@ elseif(CASE STREQUAL "help_and_version")
   # without --lang: the usage names every mode and option, the page's variable, what -o
   # does with the kinds of OUT, how the language is chosen and what stays the same in
   # both, and the grade book's language; the version is the project's.
-  set(options --pages --status --utf8 --max-displays --tokens --configs --check --html --page --tests -o --help --version
+  set(options --pages --status --utf8 --max-displays --tokens --configs --check --html --dot --page --tests -o --help --version
       --test --csv TAPEWRIGHT_PAGE SIGINT --lang LC_ALL LC_MESSAGES LANG "error|warning" "FILE:LINE: ")
   set(words_en "usage: tapewright-trace" "hard links" "symbolic link" "a device or a FIFO" "refused"
       "expected ..., got ..." "k/n" "passed" "English and ASCII")
