@@ -93,25 +93,12 @@ bool Player::pageButtons(const Run& run, ButtonStates* states) const {
     return true;
 }
 
-std::vector<RuleParts> rulePartsOf(const TokenList& list) {
-    std::vector<RuleParts> rules;
-    const int32_t marker = list.head != nullptr ? list.findMarker() : 0;
-    for (int32_t start = 1; marker != 0 && start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
-        RuleParts rule{start, {}};
-        for (int part = 0; part < 4; ++part) rule.parts[part] = list.findToken(start + 2 * part)->text;
-        rules.push_back(std::move(rule));
-    }
-    return rules;
-}
-
 namespace {
 
-bool sameParts(const RuleParts& a, const RuleParts& b) { return std::equal(a.parts, a.parts + 4, b.parts); }
-
 // Whether a rule of loaded names state, or loaded's tape starts in it.
-bool namesState(const Run& loaded, const std::vector<RuleParts>& rules, const std::string& state) {
-    for (const RuleParts& rule : rules) {
-        if (rule.parts[0] == state || rule.parts[3] == state) return true;
+bool namesState(const Run& loaded, const std::vector<RuleText>& rules, const std::string& state) {
+    for (const RuleText& rule : rules) {
+        if (rule.state == state || rule.next == state) return true;
     }
     const TokenList& list = loaded.tokenList;
     const int32_t marker = list.findMarker();
@@ -124,17 +111,17 @@ bool namesState(const Run& loaded, const std::vector<RuleParts>& rules, const st
 
 }  // namespace
 
-void Player::loadKeepingBreakpoints(const std::vector<RuleParts>& was, const Run& loaded) {
-    const std::vector<RuleParts> now = rulePartsOf(loaded.tokenList);
+void Player::loadKeepingBreakpoints(const std::vector<RuleText>& was, const Run& loaded) {
+    const std::vector<RuleText> now = rulesByStride(loaded.tokenList);
     std::vector<int32_t> rules;
     for (int32_t pos : ruleBreakpoints_) {
-        const auto old = std::find_if(was.begin(), was.end(), [pos](const RuleParts& r) { return r.pos == pos; });
+        const auto old = std::find_if(was.begin(), was.end(), [pos](const RuleText& r) { return r.pos == pos; });
         if (old == was.end()) continue;
-        // Which of the rules with these parts it was, counted from the first; so is its
-        // place among loaded's rules with the same parts.
-        auto same = std::count_if(was.begin(), old, [&](const RuleParts& r) { return sameParts(r, *old); });
-        for (const RuleParts& rule : now) {
-            if (sameParts(rule, *old) && same-- == 0) rules.push_back(rule.pos);
+        // Which of the rules with these tokens it was, counted from the first; so is its
+        // place among loaded's rules with the same tokens.
+        auto same = std::count_if(was.begin(), old, [&](const RuleText& r) { return r.sameTokens(*old); });
+        for (const RuleText& rule : now) {
+            if (rule.sameTokens(*old) && same-- == 0) rules.push_back(rule.pos);
         }
     }
     std::vector<std::string> states;

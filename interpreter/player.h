@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/rules.h"
 #include "interpreter/run.h"
 #include "interpreter/run_mode.h"
 
@@ -53,15 +54,6 @@ constexpr uint64_t END_RUN_DISPLAYS = 10000000;
 
 // 10000000 as "10,000,000".
 std::string groupedDigits(uint64_t value);
-
-// A rule as a person reads the rule section, by stride from the first token: its first
-// position and its state, symbol, action and next state, for every rule that ends
-// before the marker. None when the list has no marker.
-struct RuleParts {
-    int32_t pos;
-    std::string parts[4];
-};
-std::vector<RuleParts> rulePartsOf(const TokenList& list);
 
 // What a note under the page's window says, when the player put it there.
 enum class Note : int32_t { NONE, BREAKPOINT, END_LIMIT, RUNNING_TO };
@@ -145,7 +137,7 @@ public:
     // where loaded has a rule of the same four parts (the same one of several such,
     // counted from the first), moved to its position; a state's where a rule of loaded
     // names the state, or its tape starts in it. loaded's list is built.
-    void loadKeepingBreakpoints(const std::vector<RuleParts>& before, const Run& loaded);
+    void loadKeepingBreakpoints(const std::vector<RuleText>& before, const Run& loaded);
     const std::vector<int32_t>& ruleBreakpoints() const { return ruleBreakpoints_; }
     const std::vector<std::string>& stateBreakpoints() const { return stateBreakpoints_; }
     bool hasBreakpoints() const { return !ruleBreakpoints_.empty() || !stateBreakpoints_.empty(); }

@@ -1,21 +1,10 @@
 // The machine as a state diagram: its states, its edges and their rules.
 #include "tools/state_graph.h"
 
-#include <cstring>
-
+#include "interpreter/rules.h"
 #include "interpreter/run.h"
 #include "tools/configurations.h"
 #include "tools/text_escape.h"
-
-std::vector<RuleTokens> rulesByStride(const TokenList& list) {
-    std::vector<RuleTokens> rules;
-    const int32_t marker = list.findMarker();
-    for (int32_t start = 1; marker != 0 && start + RULE_STRIDE - 1 <= marker - 1; start += RULE_STRIDE) {
-        const auto text = [&](int32_t offset) { return static_cast<const char*>(list.findToken(start + offset)->text); };
-        rules.push_back(RuleTokens{static_cast<int32_t>(rules.size()) + 1, start, text(0), text(2), text(4), text(6)});
-    }
-    return rules;
-}
 
 int32_t StateGraph::stateIndex(const char* name) const {
     for (std::size_t i = 0; i < states.size(); ++i) {
@@ -47,9 +36,9 @@ GraphEdge& edgeOf(StateGraph& graph, int32_t from, int32_t to) {
     return graph.edges.back();
 }
 
-bool appliesEarlier(const std::vector<RuleTokens>& rules, std::size_t i) {
+bool appliesEarlier(const std::vector<RuleText>& rules, std::size_t i) {
     for (std::size_t k = 0; k < i; ++k) {
-        if (std::strcmp(rules[k].state, rules[i].state) == 0 && std::strcmp(rules[k].symbol, rules[i].symbol) == 0) {
+        if (rules[k].state == rules[i].state && rules[k].symbol == rules[i].symbol) {
             return true;
         }
     }
@@ -66,12 +55,12 @@ StateGraph stateGraphOf(const TokenList& list) {
         graph.start = addState(graph, list.findToken(statePos)->text);
         graph.states[graph.start].start = true;
     }
-    const std::vector<RuleTokens> rules = rulesByStride(list);
+    const std::vector<RuleText> rules = rulesByStride(list);
     graph.ruleCount = static_cast<int32_t>(rules.size());
     for (std::size_t i = 0; i < rules.size(); ++i) {
-        const RuleTokens& rule = rules[i];
-        const int32_t from = addState(graph, rule.state);
-        const int32_t to = addState(graph, rule.next);
+        const RuleText& rule = rules[i];
+        const int32_t from = addState(graph, rule.state.c_str());
+        const int32_t to = addState(graph, rule.next.c_str());
         graph.states[from].halting = false;
         edgeOf(graph, from, to).rules.push_back(
             GraphRule{rule.number, rule.pos, rule.symbol, rule.action, appliesEarlier(rules, i)});

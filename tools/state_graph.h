@@ -14,19 +14,6 @@
 
 #include "machine/token_list.h"
 
-// A rule as the run finds it: by stride of eight tokens from the first token, while the
-// whole rule lies below the marker. number is 1 for the file's first rule.
-struct RuleTokens {
-    int32_t number;
-    int32_t pos;  // its first token, the state
-    const char* state;
-    const char* symbol;
-    const char* action;
-    const char* next;
-};
-// Every rule of list in that order; none without a marker.
-std::vector<RuleTokens> rulesByStride(const TokenList& list);
-
 struct GraphState {
     std::string name;
     bool start = false;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "interpreter/narration.h"
+#include "interpreter/rules.h"
 #include "machine/cp932.h"
 #include "machine/program_text.h"
 #include "interpreter/shown_texts.h"
@@ -124,10 +125,12 @@ json rulesOf(const Run& run, const std::string& bytes, Language language) {
     const std::vector<unsigned char> raw(bytes.begin(), bytes.end());
     const std::vector<Finding> findings = findMistakes(raw, raw.size(), language, cp932CharacterToUtf8);
     json rules = json::array();
-    for (const RuleTokens& tokens : rulesByStride(run.tokenList)) {
-        json rule = {{"pos", tokens.pos},           {"state", decoded(tokens.state)},
-                     {"symbol", decoded(tokens.symbol)}, {"action", decoded(tokens.action)},
-                     {"next", decoded(tokens.next)}};
+    for (const RuleText& tokens : rulesByStride(run.tokenList)) {
+        json rule = {{"pos", tokens.pos},
+                     {"state", decoded(tokens.state.c_str())},
+                     {"symbol", decoded(tokens.symbol.c_str())},
+                     {"action", decoded(tokens.action.c_str())},
+                     {"next", decoded(tokens.next.c_str())}};
         json notes = json::array();
         for (const Finding& finding : findings) {
             if (finding.pos >= tokens.pos && finding.pos < tokens.pos + RULE_STRIDE) notes.push_back(finding.text);
@@ -240,7 +243,7 @@ uint64_t countOf(double value) {
 WebSession::WebSession(const TickClock& clock, std::size_t copyBytes) : clock_(clock), copyLimit_(copyBytes) {}
 
 void WebSession::load(const std::string& bytes) {
-    const std::vector<RuleParts> before = rulePartsOf(run_.tokenList);
+    const std::vector<RuleText> before = rulesByStride(run_.tokenList);
     const std::string cut = bytes.substr(0, LOAD_READ_LIMIT);
     given_ = bytes;
     editor_ = bytes;

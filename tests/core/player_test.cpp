@@ -419,7 +419,7 @@ TEST(PlayerBreakpointsTest, APagesLoadKeepsWhatTheNewMachineStillHas) {
         Player player;
         player.setBreakpoints({9, 17}, {"q1", "q2", "q0", "q9"});
         player.start();
-        player.loadKeepingBreakpoints(rulePartsOf(before.tokenList), loaded);
+        player.loadKeepingBreakpoints(rulesByStride(before.tokenList), loaded);
         EXPECT_EQ(player.ruleBreakpoints(), row.rules);
         EXPECT_EQ(player.stateBreakpoints(), row.states);
         EXPECT_EQ(player.mode(), RUN_PAUSED) << "a load";

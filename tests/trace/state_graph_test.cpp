@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/rules.h"
 #include "support/test_support.h"
 #include "tools/configurations.h"
 #include "tools/state_graph.h"
@@ -116,14 +117,14 @@ TEST(StateGraphTest, EscapesNamesForDot) {
 void expectEveryRuleOnItsEdge(const std::string& text, const std::string& what) {
     const TokenList list = coretest::listFromText(text);
     const StateGraph graph = stateGraphOf(list);
-    const std::vector<RuleTokens> rules = rulesByStride(list);
+    const std::vector<RuleText> rules = rulesByStride(list);
     std::set<std::string> names;
     std::vector<int32_t> seen;
     for (const GraphEdge& edge : graph.edges) {
         for (const GraphRule& rule : edge.rules) {
             ASSERT_GE(rule.number, 1) << what;
             ASSERT_LE(rule.number, static_cast<int32_t>(rules.size())) << what;
-            const RuleTokens& tokens = rules[rule.number - 1];
+            const RuleText& tokens = rules[rule.number - 1];
             EXPECT_EQ(graph.states[edge.from].name, tokens.state) << what;
             EXPECT_EQ(graph.states[edge.to].name, tokens.next) << what;
             EXPECT_EQ(rule.symbol, tokens.symbol) << what;
@@ -135,7 +136,7 @@ void expectEveryRuleOnItsEdge(const std::string& text, const std::string& what) 
     std::sort(seen.begin(), seen.end());
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], static_cast<int32_t>(i) + 1) << what;
     EXPECT_EQ(seen.size(), rules.size()) << what;
-    for (const RuleTokens& rule : rules) names.insert({rule.state, rule.next});
+    for (const RuleText& rule : rules) names.insert({rule.state, rule.next});
     const int32_t statePos = stateTokenOf(list, 0, 0);
     if (statePos != 0) names.insert(list.findToken(statePos)->text);
     std::set<std::string> drawn;
