@@ -24,7 +24,10 @@ const state = {
   machine: { bytes: new Uint8Array(0), name: '', typed: true, check: null },
   view: null,
   editor: { value: '', rejected: [], typed: true, findings: [], findingsText: '', findingsRejected: [], cutNote: null },
-  note: { text: null, changes: -1 },  // the core's note, or the link's until the core's changes
+  // The core's notes so far, and the page's own message (a link's) until the core's note
+  // changes, with the core's note it stood over.
+  note: { changes: -1, own: null, over: null },
+  spoken: { which: null, at: 0 },  // the note read out last, and when
   keptNote: null,  // says that a link's machine stands where the kept text was
   title: '',
   version: '',
@@ -302,14 +305,29 @@ function renderEdited(view) {
   $('edited').hidden = !view.edited;
 }
 function renderNote(view) {
-  if (view.noteChanges !== state.note.changes) state.note = { text: view.note, changes: view.noteChanges };
+  if (view.noteChanges !== state.note.changes) state.note = { changes: view.noteChanges, own: null, over: null };
+  const { own, over } = state.note;
+  // The page's message hides the core's note it stood over, but not the one that counts
+  // on since (a run to a display's).
+  const counted = view.note !== null && view.note !== over;
+  const text = own === null ? view.note : counted ? own + ' ' + view.note : own;
   const note = $('note');
-  if (state.note.text === null) {
+  if (text === null) {
     note.hidden = true;
   } else {
-    note.textContent = state.note.text;
+    note.textContent = text;
     note.hidden = false;
   }
+  speakNote(text ?? '');
+}
+// A new note is read out at once; one that counts on, once a second, as the narration is.
+function speakNote(text) {
+  const which = state.note.changes + '\n' + (state.note.own ?? '');
+  const live = $('note-live');
+  const now = performance.now();
+  if (text === live.textContent || (which === state.spoken.which && now - state.spoken.at < ANNOUNCE_EVERY_MS)) return;
+  live.textContent = text;
+  state.spoken = { which, at: now };
 }
 
 // The editor's text when it was not typed, its byte counter, the marks and the note of
@@ -907,7 +925,7 @@ function currentLink() {
   return location.href.split('#')[0] + hash;
 }
 function showLinkNote(message) {
-  state.note.text = message;
+  state.note = { ...state.note, own: message, over: state.view.note };
   render(state.view);
 }
 function copyLink() {
@@ -1124,6 +1142,8 @@ function wireRun() {
   }
   $('english').addEventListener('change', () => render(state.view));
   document.addEventListener('keydown', (event) => {
+    // Escape stops a run that goes on, wherever the focus is.
+    if (event.key === 'Escape' && state.view.running) { event.preventDefault(); send('stop'); return; }
     const target = event.target;
     if (target.closest('textarea, input[type=range], input[type=file], select')) return;
     if (event.ctrlKey || event.altKey || event.metaKey) return;

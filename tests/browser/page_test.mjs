@@ -623,7 +623,8 @@ test('a link carries every byte value from 0x01 to 0xFE and opens at its display
   }
   const name = 'examples/binary_increment.txt';
   const trace = await traceOf(path.join(source, name));
-  for (const [d, shown] of [[1000, 1000], [1, 1], [trace.count, trace.count], [10 * trace.count, trace.count]]) {
+  const pastTheHalt = [[10 * trace.count, trace.count], ['18446744073709551615', trace.count], ['99999999999999999999', trace.count]];
+  for (const [d, shown] of [[1000, 1000], [1, 1], [trace.count, trace.count], ...pastTheHalt]) {
     await withPage(pageUrl + linkOf(readFile(name)) + '&d=' + d, async (page) => {
       const got = await page.evaluate(() => ({ texts: twt.texts(), display: twt.display() }));
       assert.equal(got.display, shown, `&d=${d}`);
@@ -1062,6 +1063,32 @@ test('End stops a machine that never halts after 10,000,000 displays, with a not
       assert.match(got.note, /10,000,000 displays/);
       assert.equal(got.counter, `display ${limit}`);
       assert.deepEqual(got.buttons, { start: true, stop: false, step: true });
+    }
+  });
+});
+
+test('a link far past what has been run on a machine that never halts keeps the page answering, counts on in its note, and stops at stop and Escape', async () => {
+  const machine = linkOf(readFile('tests/browser/fixtures/sweep_forever.txt'));
+  // A link's own note on its display stays before the note that counts on.
+  const cases = [
+    { how: 'stop', d: '99999999999999999999',
+      note: /^The link's display \(d=99999999999999999999\) is more than any run counts; the page goes as far as the run goes\. Running to display 18,446,744,073,709,551,615: [\d,]+ so far\.$/ },
+    { how: 'Escape', d: '1000000000000000', note: /^Running to display 1,000,000,000,000,000: [\d,]+ so far\.$/ },
+  ];
+  await withPage(pageUrl + machine + '&d=' + cases[0].d, async (page) => {
+    const shown = () => page.evaluate(() => ({ display: twt.display(), note: twt.$('note').hidden ? null : twt.$('note').textContent, buttons: twt.buttons() }));
+    for (const { how, d, note } of cases) {
+      if (how !== 'stop') await page.evaluate((hash) => twt.openHash(hash), machine + '&d=' + d);
+      const from = (await shown()).display;
+      await page.waitForFunction((from) => twt.display() > from + 2000000, { timeout: DEADLINE_MS }, from);
+      const going = await shown();
+      assert.match(going.note, note);
+      assert.deepEqual(going.buttons, { start: false, stop: true, step: false });
+      if (how === 'stop') await page.click('#stop'); else await page.keyboard.press('Escape');
+      await page.waitForFunction(() => twt.buttons().start && twt.$('note').hidden, { timeout: DEADLINE_MS });
+      const stopped = (await shown()).display;
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      assert.equal((await shown()).display, stopped, `after ${how}`);
     }
   });
 });
