@@ -41,11 +41,6 @@ std::string machineOfTokens(int tokens) {
     return text;
 }
 
-headless::ScratchDir& scratch() {
-    static headless::ScratchDir dir("tapewright-bench");
-    return dir;
-}
-
 // A list as the run has it, its kept image and programText, shown as a display shows
 // them: the brackets moved by one token in both at once, or else the image brought up
 // to date and its changed bytes copied into programText.
@@ -252,7 +247,8 @@ BENCHMARK(BM_SkipOnesRun)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRea
 // A load of a 999-byte file with no thread to end: read, narrow page, repaint.
 void BM_Load(benchmark::State& state) {
     headless::RecordedRun session;
-    std::string path = scratch().write("load.txt", machineOfTokens(1000));
+    const headless::ScratchDir scratch("tapewright-bench");
+    const std::string path = scratch.write("load.txt", machineOfTokens(1000));
     for (auto _ : state) headless::loadFile(session.control, path.c_str());
 }
 BENCHMARK(BM_Load);

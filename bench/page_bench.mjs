@@ -1,13 +1,16 @@
 // Figures of the browser page (build-web/tapewright.html) in headless Chromium; not a test.
 //   node bench/page_bench.mjs [--page build-web/tapewright.html] [--seconds 5] [--presses 20]
-//        [--opens 5] [--displays 100000000] [--only tests]
+//        [--opens 5] [--displays 100000000] [--sizes 1000000,100000000,1000000000]
+//        [--seeks 20] [--backs 20] [--machine FILE] [--only displays|tests|seeks]
 // (also run by scripts/bench.sh --page). Prints displays per second at UltraHigh, the
 // time from ArrowLeft to the new display drawn at display 1,000,000, the time to open
 // the page until its first display, the page's size, the memory after a long run, and
-// the time to open a 5 MB file and to handle a keystroke in the editor after it; and of
-// the Tests panel, rule applications a second of tests that run to their limit,
-// and typing into the editor while 20 tests of limit 10,000 run after each pause.
-// --only tests prints the Tests panel's figures alone.
+// the time to open a 5 MB file and to handle a keystroke in the editor after it; of the
+// Tests panel, rule applications a second of tests that run to their limit, and typing
+// into the editor while 20 tests of limit 10,000 run after each pause; and for runs of
+// each of the sizes, the times of seeks spread over the run (by the timeline and by a
+// link), of back one display, and the memory (--machine: a machine of one's own, one
+// that never halts, in place of the two-cell one). --only prints one part alone.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -22,6 +25,10 @@ const { values: options } = parseArgs({
     presses: { type: 'string', default: '20' },
     opens: { type: 'string', default: '5' },
     displays: { type: 'string', default: '100000000' },
+    sizes: { type: 'string', default: '1000000,100000000,1000000000' },
+    seeks: { type: 'string', default: '20' },
+    backs: { type: 'string', default: '20' },
+    machine: { type: 'string' },
     only: { type: 'string' },
   },
 });
@@ -37,7 +44,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const mb = (bytes) => (bytes / (1 << 20)).toFixed(1) + ' MB';
 
 const browser = await launchBrowser(scratch, ['--enable-precise-memory-info'], 900000);
-const open = () => openPage(browser, url);
+const open = (at = url) => openPage(browser, at);
 const displayOf = (page) => page.evaluate(() => Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]));
 // End runs 10,000,000 displays on, a frame's worth at a time, and stops with a note.
 const END_RUN = 10000000;
@@ -183,12 +190,108 @@ async function typeAfterLongFile() {
     `${median(keys).toFixed(1)} ms, worst ${Math.max(...keys).toFixed(1)} ms (10 keys, the input's handler)`);
 }
 
+// The machine of the seeks, and its link.
+const seekHash = '#m=' + (options.machine ? fs.readFileSync(options.machine) : Buffer.from(MACHINE, 'latin1')).toString('base64url');
+const seekUrl = pathToFileURL(pageFile).href + seekHash;
+
+// In the page: seeks to the targets by the timeline, ArrowLeft presses at two displays,
+// then seeks to the targets by a link (last, as a link that loads the machine anew keeps
+// only the displays it runs); each timed from its event to the frame after the display
+// it went to (ms), and to that display shown (work, without the wait for the frame).
+async function timeSeeks({ targets, hash, backsAt, presses }) {
+  const counter = () => Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]);
+  const afterFrame = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now());
+    channel.port2.postMessage(0);
+  }));
+  // Waits for display k without the clamp of nested timers.
+  const shown = async (k) => {
+    while (counter() !== k) {
+      await new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = resolve;
+        channel.port2.postMessage(0);
+      });
+    }
+  };
+  const timeline = document.getElementById('timeline');
+  const jump = (k) => {
+    timeline.value = String(k);
+    timeline.dispatchEvent(new Event('input'));
+  };
+  const timed = async (go, k) => {
+    await afterFrame();
+    const began = performance.now();
+    go();
+    await shown(k);
+    const work = performance.now() - began;
+    return { ms: (await afterFrame()) - began, work };
+  };
+  const seeks = [];
+  for (const k of targets) seeks.push({ how: 'timeline', from: counter(), to: k, ...(await timed(() => jump(k), k)) });
+  const backs = [];
+  for (const at of backsAt) {
+    jump(at);
+    for (let i = 1; i <= presses; i++) {
+      const key = new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true, cancelable: true });
+      backs.push(await timed(() => document.body.dispatchEvent(key), at - i));
+    }
+  }
+  for (const k of targets) {
+    seeks.push({ how: 'link', from: counter(), to: k, ...(await timed(() => { location.hash = hash + '&d=' + k; }, k)) });
+  }
+  return { seeks, backs, wasm: Module.HEAPU8.buffer.byteLength };
+}
+
+// A page run to display n by a link, then seeks spread over the run in a seeded order
+// (each a display in its own twentieth of the run, so forwards and backwards, near and
+// far), and step back at the end of the run and in its middle.
+async function seekFigures(n) {
+  const began = Date.now();
+  const page = await open(seekUrl + '&d=' + n);
+  await page.waitForFunction((n) => Number(/^display (\d+)/.exec(document.getElementById('counter').textContent)[1]) === n,
+    { timeout: 3600000, polling: 200 }, n);
+  const ran = (Date.now() - began) / 1000;
+  const count = Number(options.seeks);
+  let seed = n % 2147483647;
+  const random = () => (seed = (seed * 48271) % 2147483647) / 2147483647;
+  const targets = Array.from({ length: count }, (_, i) => Math.floor(((i + random()) / count) * n));
+  for (let i = targets.length - 1; i > 0; i--) {
+    const j = Math.floor(random() * (i + 1));
+    [targets[i], targets[j]] = [targets[j], targets[i]];
+  }
+  const got = await page.evaluate(timeSeeks, { targets, hash: seekHash, backsAt: [n, Math.floor(n * 0.37)],
+    presses: Number(options.backs) });
+  await page.close();
+  const summary = (list) => {
+    const ms = list.map((seek) => seek.ms);
+    const work = list.map((seek) => seek.work);
+    return `median ${median(ms).toFixed(1)} ms, worst ${Math.max(...ms).toFixed(1)} ms ` +
+      `(to the display shown: median ${median(work).toFixed(1)} ms, worst ${Math.max(...work).toFixed(1)} ms)`;
+  };
+  const worst = got.seeks.reduce((a, b) => (b.ms > a.ms ? b : a));
+  console.log(`run of ${n.toLocaleString('en')} displays (reached by a link in ${ran.toFixed(1)} s), ` +
+    `${count} targets each by the timeline and by a link, event to the frame after:\n` +
+    `  seeks ${summary(got.seeks)}; the worst by the ${worst.how} ` +
+    `from ${worst.from.toLocaleString('en')} to ${worst.to.toLocaleString('en')}\n` +
+    `  by the timeline ${summary(got.seeks.filter((s) => s.how === 'timeline'))}\n` +
+    `  by a link ${summary(got.seeks.filter((s) => s.how === 'link'))}\n` +
+    `  back one display ${summary(got.backs)} (${got.backs.length} presses)\n` +
+    `  wasm memory ${mb(got.wasm)}`);
+}
+
+async function benchSeeks() {
+  for (const n of options.sizes.split(',').filter(Boolean).map(Number)) await seekFigures(n);
+}
+
 try {
-  if (options.only !== 'tests') {
+  const displays = async () => {
     await benchDisplays();
     await typeAfterLongFile();
-  }
-  await benchTests();
+  };
+  const parts = { displays, tests: benchTests, seeks: benchSeeks };
+  for (const [name, part] of Object.entries(parts)) if (!options.only || options.only === name) await part();
 } finally {
   await browser.close();
   fs.rmSync(scratch, { recursive: true, force: true });

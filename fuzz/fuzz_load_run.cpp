@@ -25,7 +25,6 @@ void check(bool condition, const char* what) {
     }
 }
 
-uint32_t maxDisplays = 1000;
 // How long a copy is followed beside the run.
 constexpr uint32_t COPY_STRETCH = 128;
 
@@ -91,6 +90,14 @@ void checkImage(const Run& run) {
           "programText is not the latest image");
 }
 
+// The cap on a run's displays: TAPEWRIGHT_FUZZ_MAX_DISPLAYS, or 1000. libFuzzer hands
+// its target nothing to keep a setting in between inputs, so each input reads it again;
+// that costs far less than the input's run.
+uint32_t maxDisplays() {
+    const char* cap = std::getenv("TAPEWRIGHT_FUZZ_MAX_DISPLAYS");
+    return cap != nullptr ? static_cast<uint32_t>(std::strtoul(cap, nullptr, 10)) : 1000;
+}
+
 bool sameDisplay(const Run& a, const Run& b) {
     const DisplayView& x = a.lastDisplay();
     const DisplayView& y = b.lastDisplay();
@@ -99,13 +106,6 @@ bool sameDisplay(const Run& a, const Run& b) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (const char* cap = std::getenv("TAPEWRIGHT_FUZZ_MAX_DISPLAYS")) {
-        maxDisplays = static_cast<uint32_t>(std::strtoul(cap, nullptr, 10));
-    }
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every input starts from a fresh run, as the program starts.
@@ -116,16 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "state after a load");
     run.buildList();
     checkList(run.tokenList);
+    const uint32_t cap = maxDisplays();
 
     // Where the copy is made: a display that depends on the input.
     uint32_t hash = 2166136261u;
     for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-    const uint32_t copyAt = maxDisplays > 0 ? hash % maxDisplays : 0;
+    const uint32_t copyAt = cap > 0 ? hash % cap : 0;
 
     StatusTexts status;
     Run* copy = nullptr;
     uint32_t shown = 0;
-    while (!run.ended() && shown < maxDisplays) {
+    while (!run.ended() && shown < cap) {
         if (shown == copyAt) copy = new Run(run);
         const DisplayView& view = run.advance();
         ++shown;

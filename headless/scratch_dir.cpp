@@ -1,8 +1,6 @@
 // A folder of its own under the system's temporary folder.
 #include "headless/scratch_dir.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -10,12 +8,12 @@
 namespace headless {
 
 ScratchDir::ScratchDir(const std::string& name) {
-    static std::atomic<unsigned> made{0};
     std::random_device entropy;
-    // Unique across the test programs that run at once and across runs.
+    // Unique across the folders made at once, in this program or another, and across
+    // runs: the folder is made only where none is, and a name that is taken is drawn
+    // again.
     for (;;) {
-        path_ = std::filesystem::temp_directory_path() /
-                (name + "-" + std::to_string(entropy()) + "-" + std::to_string(made++));
+        path_ = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(entropy()));
         std::error_code error;
         if (std::filesystem::create_directory(path_, error)) return;
         if (error) {

@@ -33,6 +33,7 @@ Player& Player::operator=(const Player& other) {
     dueAtMs_ = other.dueAtMs_;
     lastShownMs_ = other.lastShownMs_;
     endAt_ = other.endAt_;
+    toDisplay_ = other.toDisplay_;
     displaysUntilClock_ = other.displaysUntilClock_;
     checkSpread_ = other.checkSpread_;
     lastYieldMs_ = other.lastYieldMs_;
@@ -162,9 +163,16 @@ std::string Player::noteText(Language language, Note note) {
         case Note::BREAKPOINT: return text(language, MessageId::PLAYER_NOTE_BREAKPOINT);
         case Note::END_LIMIT:
             return text(language, MessageId::PLAYER_NOTE_END_LIMIT, {{"limit", groupedNumber(END_RUN_DISPLAYS)}});
+        case Note::RUNNING_TO:
         case Note::NONE: break;
     }
     return std::string();
+}
+
+std::string Player::noteTextAt(Language language, uint64_t display) const {
+    if (note_ != Note::RUNNING_TO) return noteText(language, note_);
+    return text(language, MessageId::PLAYER_NOTE_RUNNING_TO,
+                {{"target", groupedNumber(endAt_)}, {"display", groupedNumber(display)}});
 }
 
 std::string Player::displayCounter(Language language, uint64_t display, uint64_t known, bool finished) {
@@ -186,6 +194,13 @@ std::string Player::placeText(Language language, uint64_t display, uint64_t step
 void Player::waitAtDisplay() {
     atPause_ = true;
     dueAtMs_ = NO_TIME;
+    endRunToTarget();
+}
+
+// End, or a run to a display, ends; the note of a run to a display goes with it.
+void Player::endRunToTarget() {
+    if (toDisplay_) setNote(Note::NONE);
+    toDisplay_ = false;
     endAt_ = 0;
 }
 
@@ -214,11 +229,19 @@ void Player::runToEnd(uint64_t fromDisplay) {
     endAt_ = fromDisplay + END_RUN_DISPLAYS;
 }
 
+void Player::runTo(uint64_t target) {
+    stop();
+    waitAtDisplay();
+    endAt_ = target;
+    toDisplay_ = true;
+    setNote(Note::RUNNING_TO);
+}
+
 // The run goes on from the moment it left the pause; a continuous run that goes on
 // takes the note away (and any note a front end showed of its own).
 void Player::leavePause(const Run& run) {
     atPause_ = false;
-    endAt_ = 0;
+    endRunToTarget();
     dueAtMs_ = NO_TIME;
     lastShownMs_ = NO_TIME;
     if (mode_.load() == RUN_CONTINUOUS && !run.ended()) setNote(Note::NONE);
@@ -248,8 +271,8 @@ uint32_t Player::zeroDelayDisplays(uint32_t most, const TickClock& clock, Tick& 
 Tick Player::endTick(const Run& run, const TickClock& clock, uint32_t most) {
     Tick tick;
     if (run.ended() || run.displays() >= endAt_) {
-        if (!run.ended()) setNote(Note::END_LIMIT);
-        endAt_ = 0;
+        if (!toDisplay_ && !run.ended()) setNote(Note::END_LIMIT);
+        endRunToTarget();
         return tick;
     }
     const uint64_t left = endAt_ - run.displays();

@@ -56,7 +56,7 @@ constexpr uint64_t END_RUN_DISPLAYS = 10000000;
 
 
 // What a note under the page's window says, when the player put it there.
-enum class Note : int32_t { NONE, BREAKPOINT, END_LIMIT };
+enum class Note : int32_t { NONE, BREAKPOINT, END_LIMIT, RUNNING_TO };
 
 // Milliseconds from an arbitrary start, as a driver reads them; a tick reads them only
 // when it needs them (at a zero delay, every few thousand displays).
@@ -109,8 +109,13 @@ public:
     int32_t delayMs() const { return delayMs_.load(std::memory_order_relaxed); }
     const char* speedText() const { return speedRow(speed()).statusText; }
 
-    // The buttons for the run mode, and back for the display shown.
-    bool buttons(ButtonStates* states) const { return updateButtons(mode(), states); }
+    // The buttons for the run mode (while End or a run to a display goes on, stop
+    // alone, as in a continuous run), and back for the display shown. The driver's.
+    bool buttons(ButtonStates* states) const {
+        if (endAt_ == 0) return updateButtons(mode(), states);
+        *states = {false, true, false};
+        return true;
+    }
     // The page's buttons: as buttons(), but at the halt, however the run reached it (End,
     // a seek, a link, steps), start and step are off, since nothing follows it. The
     // window keeps its own rule: a halt reached by steps waits with them on.
@@ -147,6 +152,8 @@ public:
     Note note() const { return note_; }
     uint32_t noteChanges() const { return noteChanges_; }
     static std::string noteText(Language language, Note note);
+    // The note's text with the display shown: a run to a display says how far it has come.
+    std::string noteTextAt(Language language, uint64_t display) const;
 
     // The page's counters in a language: "display 12 / 518" ("display 12" until the run
     // has been followed to its halt), "rule application 3 / 4", and both for a screen
@@ -183,7 +190,12 @@ public:
     // the run's own pause, until its halt or END_RUN_DISPLAYS displays after fromDisplay,
     // where the note says so. A start, a step or waitAtDisplay ends it.
     void runToEnd(uint64_t fromDisplay);
-    bool runningToEnd() const { return endAt_ != 0; }
+    // A run to display target, past the displays run so far: it goes on as End does,
+    // until target or the halt, with a note that says how far it has come; the note
+    // goes when the run gets there or is ended (as End is ended).
+    void runTo(uint64_t target);
+    // Whether End or a run to a display goes on.
+    bool runningToTarget() const { return endAt_ != 0; }
 
 private:
     friend class RunControlTestPeer;  // the tests' delays, which no speed has
@@ -191,6 +203,7 @@ private:
     void leavePause(const Run& run);
     uint32_t zeroDelayDisplays(uint32_t most, const TickClock& clock, Tick& tick);
     Tick endTick(const Run& run, const TickClock& clock, uint32_t most);
+    void endRunToTarget();
     void takePendingStep();
     void setNote(Note note);
 
@@ -210,7 +223,8 @@ private:
     bool atPause_ = true;   // the run waits at its display until the mode leaves RUN_PAUSED
     double dueAtMs_ = NO_TIME;      // when the display under way is due, once a tick timed it
     double lastShownMs_ = NO_TIME;  // when the last display was due, when a tick timed it
-    uint64_t endAt_ = 0;    // End's last display; 0 unless End runs
+    uint64_t endAt_ = 0;    // the last display of End or of a run to a display; 0 unless one runs
+    bool toDisplay_ = false;  // the run to endAt_ is a run to a display, not End
     uint32_t displaysUntilClock_ = CLOCK_CHECK_DISPLAYS_MIN;
     uint32_t checkSpread_ = 0x9E3779B9u;  // the state of a xorshift that spreads the checks
     uint64_t lastYieldMs_ = 0;

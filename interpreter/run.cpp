@@ -39,6 +39,22 @@ void Run::load(const unsigned char* bytes, std::size_t size, LoadOrigins* origin
     appliedRulePos_ = 0;
 }
 
+Run::Run(const PackedRun& packed) : Run(packed.run_) {
+    tokenList.unpack(packed.tokens_);
+    // The image of the last display, which every display draws before it returns.
+    if (packed.imageShown_) image_.show(tokenList, tokenList.nodeAt(walk_.cursor));
+}
+
+PackedRun Run::packed() const {
+    PackedRun out;
+    out.run_ = *this;
+    out.run_.tokenList = TokenList();
+    out.run_.image_ = TapeImage();
+    out.tokens_ = tokenList.packed();
+    out.imageShown_ = image_.valid();
+    return out;
+}
+
 void Run::buildList(const LoadOrigins* origins, std::vector<uint32_t>* tokenOffsets) {
     if (listBuilt_) return;
     listBuilt_ = true;

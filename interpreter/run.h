@@ -27,9 +27,18 @@ struct DisplayView {
     int32_t pauseAfterMs = 0;  // the run's own pause after this display (the initial state's)
 };
 
+class PackedRun;
+
 class Run {
 public:
     Run() = default;
+    // The run a packed copy was made from, at the same display.
+    explicit Run(const PackedRun& packed);
+
+    // A copy that keeps the token list's texts in a few bytes each and draws the image
+    // again when it is made a run: a few kilobytes, where a copy of the run takes about
+    // 280 bytes a token.
+    PackedRun packed() const;
 
     // The load's part of the run: stores the file's bytes in programText (at most
     // LOAD_READ_LIMIT of them are used) and forgets the earlier run; the state and the
@@ -184,4 +193,18 @@ private:
     int32_t appliedRulePos_ = 0;
     bool listBuilt_ = false;
     bool drawn_ = true;  // the image and programText show the last display
+};
+
+class PackedRun {
+public:
+    uint64_t displays() const { return run_.displays(); }
+    uint64_t machineSteps() const { return run_.machineSteps(); }
+    // About the bytes it takes.
+    std::size_t bytes() const { return sizeof *this + tokens_.texts.capacity(); }
+
+private:
+    friend class Run;
+    Run run_;  // the run without its list's nodes and its image
+    PackedTokens tokens_;
+    bool imageShown_ = false;
 };

@@ -2,6 +2,7 @@
 #include "machine/token_list.h"
 
 #include <cstring>
+#include <utility>
 
 #include "machine/cp932.h"
 
@@ -36,6 +37,59 @@ TokenList& TokenList::operator=(const TokenList& other) {
         tail = nullptr;
     }
     return *this;
+}
+
+TokenList::TokenList(TokenList&& other) noexcept { *this = std::move(other); }
+
+TokenList& TokenList::operator=(TokenList&& other) noexcept {
+    if (this == &other) return *this;
+    tokenCount = other.tokenCount;
+    changes = other.changes;
+    const bool listed = other.head != nullptr;
+    nodes_ = std::move(other.nodes_);
+    other.nodes_.clear();
+    other.head = nullptr;
+    other.tail = nullptr;
+    if (listed) {
+        relink();
+    } else {
+        head = nullptr;
+        tail = nullptr;
+    }
+    return *this;
+}
+
+PackedTokens TokenList::packed() const {
+    PackedTokens out;
+    out.size = size();
+    out.firstPos = nodes_.empty() ? 0 : nodes_.front().pos;
+    out.tokenCount = tokenCount;
+    out.changes = changes;
+    out.listed = head != nullptr;
+    std::size_t bytes = 0;
+    for (const TokenNode& node : nodes_) bytes += std::strlen(node.text) + 1;
+    out.texts.reserve(bytes);
+    for (const TokenNode& node : nodes_) out.texts.append(node.text, std::strlen(node.text) + 1);
+    return out;
+}
+
+void TokenList::unpack(const PackedTokens& packed) {
+    tokenCount = packed.tokenCount;
+    changes = packed.changes;
+    nodes_.resize(static_cast<std::size_t>(packed.size));
+    const char* text = packed.texts.data();
+    for (int32_t i = 0; i < packed.size; ++i) {
+        const std::size_t length = std::strlen(text) + 1;
+        std::memcpy(nodes_[i].text, text, length);
+        nodes_[i].pos = packed.firstPos + i;
+        text += length;
+    }
+    if (packed.listed) {
+        relink();
+    } else {
+        head = nullptr;
+        tail = nullptr;
+    }
 }
 
 // The links follow from the order of the nodes, so they are made anew wherever the

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr int TOKEN_TEXT_SIZE = 256;  // 255 bytes of text and a NUL
@@ -25,6 +26,17 @@ struct TokenChanges {
     bool overflow = false;
 };
 
+// A list's texts in their own bytes, for keeping many copies of a run: a token takes its
+// text and a NUL here, where a node takes more than 256 bytes.
+struct PackedTokens {
+    std::string texts;      // each token's text and its NUL, in list order
+    int32_t size = 0;       // the tokens
+    int32_t firstPos = 0;   // the first token's position; the others follow it one by one
+    int32_t tokenCount = 0;
+    TokenChanges changes;
+    bool listed = false;    // there is a list (a reset has been done)
+};
+
 // One list and its nodes. Nodes are only ever appended before the tail, so the order
 // of the list is the order in which the nodes are stored; a copy is a list of its own
 // with the same texts, positions and pending changes.
@@ -33,6 +45,14 @@ public:
     TokenList() = default;
     TokenList(const TokenList& other);
     TokenList& operator=(const TokenList& other);
+    // A move takes the nodes along; the list moved from has no list.
+    TokenList(TokenList&& other) noexcept;
+    TokenList& operator=(TokenList&& other) noexcept;
+
+    // The list in a few bytes a token, and the list made again from them: the same
+    // texts, positions and pending changes.
+    PackedTokens packed() const;
+    void unpack(const PackedTokens& packed);
 
     TokenNode* head = nullptr;  // sentinel before the first token; null before any list
     TokenNode* tail = nullptr;  // sentinel after the last token

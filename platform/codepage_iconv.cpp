@@ -10,12 +10,24 @@ namespace platform {
 
 namespace {
 
-// One converter for the whole process, opened at first use; CP932 has no shift state,
-// so the state is reset before every character anyway.
-iconv_t cp932Converter() {
-    static iconv_t converter = iconv_open("UTF-8", "CP932");
-    return converter;
-}
+// A converter for one character: an iconv converter keeps its state between calls and
+// is not to be shared between threads, and opening one costs a fraction of a
+// microsecond once the system has its tables loaded.
+class CharacterConverter {
+public:
+    CharacterConverter() : converter_(iconv_open("UTF-8", "CP932")) {}
+    ~CharacterConverter() {
+        if (opened()) iconv_close(converter_);
+    }
+    CharacterConverter(const CharacterConverter&) = delete;
+    CharacterConverter& operator=(const CharacterConverter&) = delete;
+
+    bool opened() const { return converter_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return converter_; }
+
+private:
+    iconv_t converter_;
+};
 
 // The length of the UTF-8 sequence that starts text[i], or 0 when it is not valid.
 std::size_t utf8SequenceLength(const unsigned char* text, std::size_t len, std::size_t i) {
@@ -40,9 +52,9 @@ std::size_t utf8SequenceLength(const unsigned char* text, std::size_t len, std::
 }  // namespace
 
 bool convertCp932Character(const unsigned char* bytes, std::size_t len, std::string& utf8) {
-    iconv_t converter = cp932Converter();
-    if (converter == reinterpret_cast<iconv_t>(-1) || len == 0 || len > 2) return false;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    if (len == 0 || len > 2) return false;
+    const CharacterConverter converter;
+    if (!converter.opened()) return false;
     char in[2];
     std::memcpy(in, bytes, len);
     char out[16];
@@ -50,7 +62,7 @@ bool convertCp932Character(const unsigned char* bytes, std::size_t len, std::str
     std::size_t inLeft = len;
     char* outAt = out;
     std::size_t outLeft = sizeof out;
-    if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1)) return false;
+    if (iconv(converter.get(), &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1)) return false;
     if (inLeft != 0 || outAt == out) return false;
     // One character: the output is a single UTF-8 sequence.
     std::size_t produced = static_cast<std::size_t>(outAt - out);

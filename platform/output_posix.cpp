@@ -26,9 +26,9 @@ struct PendingTemporary {
     char name[NAME_MAX + 1] = "";
 };
 
-// The one mutable global of the tools. A signal handler can reach nothing but globals,
-// and this is what it needs: the temporary file of the one output being made, or null.
-// A lock-free atomic pointer, so that the handler reads it whole at any moment.
+// The one mutable global of the repository's C++. A signal handler can reach nothing but
+// globals, and this is what it needs: the temporary file of the one output being made,
+// or null. A lock-free atomic pointer, so that the handler reads it whole at any moment.
 std::atomic<const PendingTemporary*> pendingTemporary{nullptr};
 static_assert(std::atomic<const PendingTemporary*>::is_always_lock_free, "read whole by a handler");
 

@@ -42,7 +42,7 @@ LRESULT CALLBACK guardProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         std::wstring typed = typedName(dialog);
         LRESULT folder = SendMessageW(dialog, CDM_GETFOLDERPATH, 0, 0);
         if (!typedPathFitsDialog(typed.c_str(), folder > 0 ? static_cast<std::size_t>(folder - 1) : 0)) {
-            showWarning(dialog, messageText(Message::PATH_TOO_LONG));
+            showWarning(dialog, messageText(MessageId::WINDOW_PATH_TOO_LONG));
             return 0;
         }
     }

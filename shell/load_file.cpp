@@ -24,13 +24,13 @@ std::wstring systemMessage(int error) {
 // Why the file was not read: what it is when it is no regular file, that it did not
 // answer, or the system's reason.
 std::wstring reason(const platform::FileStart& file) {
-    if (file.fault == platform::FileFault::NO_ANSWER) return messageText(Message::NO_ANSWER);
+    if (file.fault == platform::FileFault::NO_ANSWER) return messageText(MessageId::WINDOW_LOAD_NO_ANSWER);
     if (file.fault != platform::FileFault::NOT_REGULAR) return systemMessage(file.error);
     switch (file.kind) {
-        case platform::FileKind::FOLDER: return messageText(Message::IS_FOLDER);
-        case platform::FileKind::DEVICE: return messageText(Message::IS_DEVICE);
-        case platform::FileKind::PIPE: return messageText(Message::IS_PIPE);
-        default: return messageText(Message::NOT_REGULAR);
+        case platform::FileKind::FOLDER: return messageText(MessageId::WINDOW_LOAD_FOLDER);
+        case platform::FileKind::DEVICE: return messageText(MessageId::WINDOW_LOAD_DEVICE);
+        case platform::FileKind::PIPE: return messageText(MessageId::WINDOW_LOAD_PIPE);
+        default: return messageText(MessageId::WINDOW_LOAD_NOT_REGULAR);
     }
 }
 
@@ -40,6 +40,6 @@ bool readFileForLoad(HWND owner, const wchar_t* path, HDROP drop, platform::File
     // Bounded: a file that does not answer is given up after READ_DEADLINE_MS.
     bool read = platform::readFileStart(path, LOAD_READ_LIMIT, file);
     if (drop != nullptr) DragFinish(drop);
-    if (!read) showWarning(owner, messageText(Message::CANNOT_OPEN), path, reason(file));
+    if (!read) showWarning(owner, messageText(MessageId::WINDOW_LOAD_CANNOT_OPEN), path, reason(file));
     return read;
 }

@@ -113,9 +113,9 @@ LRESULT MainWindow::onDropFiles(WPARAM wParam, LPARAM lParam) {
         std::wstring path(length + 1, L'\0');
         path.resize(DragQueryFileW(drop, 0, &path[0], length + 1));
         DragFinish(drop);
-        std::wstring limit = messageText(Message::PATH_LIMIT);
-        limit.replace(limit.find(L"{}"), 2, std::to_wstring(PATH_BUFFER_CHARS - 1));
-        showWarning(window_, messageText(Message::PATH_TOO_LONG), path, limit);
+        const uint64_t longest = PATH_BUFFER_CHARS - 1;
+        showWarning(window_, messageText(MessageId::WINDOW_PATH_TOO_LONG), path,
+                    pluralMessageText(MessageId::WINDOW_PATH_LIMIT, longest, {{"count", std::to_string(longest)}}));
     } else {
         DragQueryFileW(drop, 0, path_.data(), PATH_BUFFER_CHARS);
         loadFile(path_.data(), drop);

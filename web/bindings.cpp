@@ -31,14 +31,6 @@ public:
 
 std::string dumped(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// A count from the script (a display, a size): a number past what 64 bits hold is the
-// most they hold, and anything below 1 (NaN too) is 0.
-uint64_t countOf(double value) {
-    if (!(value >= 1)) return 0;
-    if (value >= 18446744073709551616.0) return UINT64_MAX;
-    return static_cast<uint64_t>(value);
-}
-
 // "9,17" as rule positions.
 std::vector<int32_t> positionsOf(const char* list) {
     std::vector<int32_t> positions;

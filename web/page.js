@@ -28,7 +28,10 @@ const state = {
   view: null,
   // cutNote: what a long file opened left out, { file: { bytes, size }, text }, or null.
   editor: { value: '', rejected: [], typed: true, findings: [], findingsText: '', findingsRejected: [], cutNote: null },
-  note: { said: null, changes: -1 },  // the core's note, or the link's (said) until the core's changes
+  // The core's notes so far, and the page's own message (a link's: the calls that say it)
+  // until the core's note changes, with the core's note it stood over, in the language then.
+  note: { changes: -1, own: null, over: null, lang: null },
+  spoken: { which: null, at: 0 },  // the note read out last, and when
   keptNote: null,  // the call that says a link's machine stands where the kept text was
   title: '',
   version: '',
@@ -368,15 +371,32 @@ function renderEdited(view) {
   $('edited').hidden = !view.edited;
 }
 function renderNote(view) {
-  if (view.noteChanges !== state.note.changes) state.note = { said: null, changes: view.noteChanges };
+  if (view.noteChanges !== state.note.changes) state.note = { changes: view.noteChanges, own: null, over: null, lang: null };
+  // A switch of language words the core's note it stood over anew.
+  if (state.note.lang !== null && state.note.lang !== state.lang) state.note = { ...state.note, over: view.note, lang: state.lang };
+  const { own, over } = state.note;
+  const ownText = own === null ? null : sentences(own.map((sayer) => sayer()));
+  // The page's message hides the core's note it stood over, but not the one that counts
+  // on since (a run to a display's).
+  const counted = view.note !== null && view.note !== over;
+  const text = ownText === null ? view.note : counted ? sentences([ownText, view.note]) : ownText;
   const note = $('note');
-  const said = state.note.said ? sentences(state.note.said.map((sayer) => sayer())) : view.note;
-  if (said === null) {
+  if (text === null) {
     note.hidden = true;
   } else {
-    note.textContent = said;
+    note.textContent = text;
     note.hidden = false;
   }
+  speakNote(text ?? '', ownText);
+}
+// A new note is read out at once; one that counts on, once a second, as the narration is.
+function speakNote(text, ownText) {
+  const which = state.note.changes + '\n' + (ownText ?? '');
+  const live = $('note-live');
+  const now = performance.now();
+  if (text === live.textContent || (which === state.spoken.which && now - state.spoken.at < ANNOUNCE_EVERY_MS)) return;
+  live.textContent = text;
+  state.spoken = { which, at: now };
 }
 
 // The editor's text when it was not typed, its byte counter, the marks and the note of
@@ -980,7 +1000,7 @@ function currentLink() {
 }
 // The link's notes, each a call that says it.
 function showLinkNote(...said) {
-  state.note.said = said;
+  state.note = { ...state.note, own: said, over: state.view.note, lang: state.lang };
   render(state.view);
 }
 function copyLink() {
@@ -1213,6 +1233,8 @@ function wireRun() {
   $('english').addEventListener('change', () => render(state.view));
   $('ui-lang').addEventListener('change', () => switchLanguage($('ui-lang').value));
   document.addEventListener('keydown', (event) => {
+    // Escape stops a run that goes on, wherever the focus is.
+    if (event.key === 'Escape' && state.view.running) { event.preventDefault(); send('stop'); return; }
     const target = event.target;
     if (target.closest('textarea, input[type=range], input[type=file], select')) return;
     if (event.ctrlKey || event.altKey || event.metaKey) return;

@@ -23,21 +23,17 @@ namespace {
 
 using nlohmann::json;
 
-// The first copies are this far apart; the spacing doubles whenever they would take more
-// than COPY_BYTES, so that a run of any length keeps at most about that much.
-constexpr uint64_t FIRST_SPACING = 256;
-constexpr std::size_t COPY_BYTES = 48u << 20;
+// The first copies are this far apart, a fraction of a millisecond of running, and far
+// enough that making them costs the run little; the spacing doubles whenever they would
+// take more than the session's bytes for them, so that a run of any length keeps at most
+// about that much. A packed copy takes a few kilobytes: at 32 MB the copies of a run of
+// 10^9 displays stand 131,072 to 262,144 displays apart.
+constexpr uint64_t FIRST_SPACING = 1u << 16;
 constexpr std::size_t FEWEST_COPIES = 64;
 // A batch of displays ends at most this many displays on, and where a copy is due.
 constexpr uint64_t MOST_A_BATCH = 1024;
 // What a frame spends running at a zero delay, and End.
 constexpr double FRAME_BUDGET_MS = 10;
-
-std::size_t approximateBytes(const Run& run) {
-    const DisplayImage image = run.image().image();
-    return sizeof(Run) + static_cast<std::size_t>(run.tokenList.size()) * sizeof(TokenNode) +
-           static_cast<std::size_t>(image.length) * 3 + static_cast<std::size_t>(run.tokenList.size()) * 8;
-}
 
 std::string decoded(const char* cp932) { return cp932ToUtf8(cp932, std::strlen(cp932)); }
 
@@ -247,28 +243,41 @@ OpenedMachine openedMachine(const std::string& start, uint64_t size, Language la
     return {std::string(text.text, kept), leftOutNote(language, size, kept, read, ending, halfCut)};
 }
 
-WebSession::WebSession(const TickClock& clock) : clock_(clock) {}
+uint64_t countOf(double value) {
+    if (!(value >= 1)) return 0;
+    if (value >= 18446744073709551616.0) return UINT64_MAX;
+    return static_cast<uint64_t>(value);
+}
+
+WebSession::WebSession(const TickClock& clock, std::size_t copyBytes) : clock_(clock), copyLimit_(copyBytes) {}
 
 void WebSession::load(const std::string& bytes) {
     const std::vector<RuleText> before = rulesByStride(run_.tokenList);
+    const std::string cut = bytes.substr(0, LOAD_READ_LIMIT);
     given_ = bytes;
     editor_ = bytes;
-    bytes_ = bytes.substr(0, LOAD_READ_LIMIT);
+    rulesShown_ = false;
+    wakeInMs_ = -1;
+    made_ = 0;
+    if (loaded_ && cut == bytes_) {
+        run_ = Run(copies_.front());
+        player_.loadKeepingBreakpoints(before, run_);
+        return;
+    }
+    bytes_ = cut;
     run_.load(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
     // The page shows the rules and the tape from the load on, so the list is built now.
     run_.buildList();
     graph_ = stateGraphOf(run_.tokenList);
     player_.loadKeepingBreakpoints(before, run_);
     copies_.clear();
-    copies_.push_back(run_);
+    copies_.push_back(run_.packed());
+    copyBytes_ = copies_.back().bytes();
     spacing_ = FIRST_SPACING;
-    copyBudget_ = std::max(FEWEST_COPIES, COPY_BYTES / approximateBytes(run_));
     known_ = 0;
     stepsKnown_ = 0;
     finished_ = run_.ended();
     loaded_ = true;
-    rulesShown_ = false;
-    wakeInMs_ = -1;
 }
 
 void WebSession::toggleGraphStateBreakpoint(std::size_t state) {
@@ -277,11 +286,16 @@ void WebSession::toggleGraphStateBreakpoint(std::size_t state) {
 
 void WebSession::keepCopy() {
     if (known_ % spacing_ != 0 || known_ / spacing_ != copies_.size()) return;
-    copies_.push_back(run_);
-    if (copies_.size() <= copyBudget_) return;
+    copies_.push_back(run_.packed());
+    copyBytes_ += copies_.back().bytes();
+    if (copyBytes_ <= copyLimit_ || copies_.size() <= FEWEST_COPIES) return;
     // Every other copy goes: those left stand at the multiples of twice the spacing.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < copies_.size(); i += 2) copies_[kept++] = std::move(copies_[i]);
+    std::size_t kept = 1;
+    copyBytes_ = copies_.front().bytes();
+    for (std::size_t i = 2; i < copies_.size(); i += 2) {
+        copyBytes_ += copies_[i].bytes();
+        copies_[kept++] = std::move(copies_[i]);
+    }
     copies_.resize(kept);
     spacing_ *= 2;
 }
@@ -291,7 +305,9 @@ void WebSession::advanceKept(uint64_t most) {
     uint64_t batch = std::min(most, MOST_A_BATCH);
     const uint64_t due = copies_.size() * spacing_;
     if (due > display()) batch = std::min(batch, due - display());
+    const uint64_t before = display();
     run_.advanceUpTo(static_cast<uint32_t>(batch));
+    made_ += display() - before;
     if (run_.displays() <= known_) return;
     known_ = run_.displays();
     stepsKnown_ = run_.machineSteps();
@@ -307,7 +323,7 @@ void WebSession::pauseHere() {
 ButtonStates WebSession::buttons() const {
     ButtonStates states{false, false, false};
     player_.pageButtons(run_, &states);
-    if (edited() && player_.mode() != RUN_CONTINUOUS) states.start = states.step = true;
+    if (edited() && player_.mode() != RUN_CONTINUOUS && !player_.runningToTarget()) states.start = states.step = true;
     return states;
 }
 
@@ -354,16 +370,24 @@ void WebSession::seek(uint64_t k) {
     if (!loaded_) return;
     pauseHere();
     if (finished_ && k > known_) k = known_;
-    if (k < display()) {
-        const std::size_t i = std::min<std::size_t>(k / spacing_, copies_.size() - 1);
-        run_ = copies_[i];
-    }
+    startNear(k);
+    runOnTo(std::min(k, known_ + std::min(SEEK_AT_ONCE, UINT64_MAX - known_)));
+    if (display() < k && !run_.ended()) player_.runTo(k);
+}
+
+// The nearest copy at or before k, unless the display shown lies between it and k.
+void WebSession::startNear(uint64_t k) {
+    const PackedRun& copy = copies_[std::min<uint64_t>(k / spacing_, copies_.size() - 1)];
+    if (display() > k || display() < copy.displays()) run_ = Run(copy);
+}
+
+void WebSession::runOnTo(uint64_t k) {
     while (display() < k && !run_.ended()) advanceKept(k - display());
 }
 
 WebSession::Stop WebSession::runFor(uint64_t count, int32_t* phaseBeforeLast) {
     // Without breakpoints no display needs a look of its own.
-    const bool breakpoints = player_.hasBreakpoints() && !player_.runningToEnd();
+    const bool breakpoints = player_.hasBreakpoints() && !player_.runningToTarget();
     for (uint64_t made = 0; made < count;) {
         if (run_.ended()) return Stop::HALT;
         const int32_t phaseBefore = run_.lastDisplay().phase;
@@ -409,26 +433,26 @@ void WebSession::previousMachineStep() {
     const uint64_t target = run_.machineStepDisplay() == display() ? m - 1 : m;
     if (target == 0) return;
     // The last copy made before that application began; the run goes on from there.
-    std::size_t i = copies_.size() - 1;
-    while (i > 0 && copies_[i].machineSteps() >= target) --i;
-    run_ = copies_[i];
+    const auto after = std::partition_point(copies_.begin() + 1, copies_.end(),
+                                            [target](const PackedRun& copy) { return copy.machineSteps() < target; });
+    run_ = Run(*(after - 1));
     while (!run_.ended() && machineStep() < target) advanceKept();
 }
 
 // {"loaded","display","known","finished","counter","msteps","place" (for a screen
 //  reader),"line1","line2","narration","status","narrationEn","statusEn","speed" (the
-//  status bar's text),"speedName","running","ended","buttons":{"start","stop","step",
-//  "back","prevMstep","nextMstep"},"edited" (the editor's text is not the machine
-//  loaded),"trying" (the rule being compared, or 0),"applied" (the rule applied last,
-//  or 0),"breakpoints":{"rules","states"},"note" (or null),"noteChanges","wake" (ms
-//  until a frame is wanted, -1 for none),"tape":{"cells":[{"pos","text","off" (the
-//  head's own cell off the tape)}],"head","off" (1 past the end, -1 before the start),
-//  "state","statePos","stateBreak"},"diagram":{"current" (the state the status names,
-//  or -1),"trying","applied" (rule numbers, or 0),"breakStates","breakRules"}, "rules"
-//  and "graph" (the first view after a load or a change of language)}. The counters,
-//  the place, the note, the rules' notes and the graph's summary are in the session's
-//  language; the window's lines and status texts are the window's own, with English
-//  lines beside them.
+//  status bar's text),"speedName","running" (continuously, or End or a run to a
+//  display),"ended","buttons":{"start","stop","step","back","prevMstep","nextMstep"},
+//  "edited" (the editor's text is not the machine loaded),"trying" (the rule being
+//  compared, or 0),"applied" (the rule applied last, or 0),"breakpoints":{"rules",
+//  "states"},"note" (or null),"noteChanges","wake" (ms until a frame is wanted, -1 for
+//  none),"tape":{"cells":[{"pos","text","off" (the head's own cell off the tape)}],
+//  "head","off" (1 past the end, -1 before the start),"state","statePos","stateBreak"},
+//  "diagram":{"current" (the state the status names, or -1),"trying","applied" (rule
+//  numbers, or 0),"breakStates","breakRules"}, "rules" and "graph" (the first view
+//  after a load or a change of language)}. The counters, the place, the note, the
+//  rules' notes and the graph's summary are in the session's language; the window's
+//  lines and status texts are the window's own, with English lines beside them.
 std::string WebSession::viewJson() {
     const ButtonStates buttons = this->buttons();
     const uint64_t steps = machineStep();
@@ -438,14 +462,15 @@ std::string WebSession::viewJson() {
         {"msteps", Player::machineStepCounter(language_, steps, stepsKnown_, finished_)},
         {"place", Player::placeText(language_, display(), steps)},
         {"speed", player_.speedText()}, {"speedName", speedRow(player_.speed()).name},
-        {"running", player_.mode() == RUN_CONTINUOUS}, {"ended", loaded_ && Player::ended(run_)},
+        {"running", player_.mode() == RUN_CONTINUOUS || player_.runningToTarget()},
+        {"ended", loaded_ && Player::ended(run_)},
         {"buttons",
          {{"start", buttons.start}, {"stop", buttons.stop}, {"step", buttons.step},
           {"back", loaded_ && Player::backEnabled(display())}, {"prevMstep", loaded_ && steps > 0},
           {"nextMstep", loaded_ && !Player::ended(run_)}}},
         {"edited", edited()}, {"trying", ruleBeingTried(run_)}, {"applied", run_.appliedRulePos()},
         {"breakpoints", breakpointsOf(player_)},
-        {"note", player_.note() == Note::NONE ? json(nullptr) : json(Player::noteText(language_, player_.note()))},
+        {"note", player_.note() == Note::NONE ? json(nullptr) : json(player_.noteTextAt(language_, display()))},
         {"noteChanges", player_.noteChanges()}, {"wake", wakeInMs_},
         {"tape", tapeOf(run_, player_)},
     };
@@ -460,7 +485,7 @@ std::string WebSession::viewJson() {
 }
 
 std::string WebSession::configurationTrace(uint64_t limit) const {
-    Run run = copies_.front();
+    Run run(copies_.front());
     MachineStepEnds ends;
     std::string out;
     while (!run.ended() && run.displays() < limit) {

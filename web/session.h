@@ -1,14 +1,15 @@
 // The browser page's session: one machine loaded into a run, driven by the page's
 // animation frames with no thread, the player that says what the run does between them,
 // and a timeline of the displays run so far. Copies of the run kept at spaced displays
-// let the page go back to any earlier display (restore the nearest copy, run forward)
-// and find the starts of machine steps. Everything the page shows comes from here as
-// one view in JSON, its texts in UTF-8: the window's lines and status texts, the
-// counters, the buttons, the tape, the rules, the notes.
+// let the page reach any display run so far at once (restore the nearest copy at or
+// before it, run forward) and find the starts of machine steps. Everything the page
+// shows comes from here as one view in JSON, its texts in UTF-8: the window's lines and
+// status texts, the counters, the buttons, the tape, the rules, the notes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,26 @@ struct OpenedMachine {
 };
 OpenedMachine openedMachine(const std::string& start, uint64_t size, Language language = Language::ENGLISH);
 
+// A count from the page's script (a display, a file's size), whose numbers are doubles:
+// below 1 (and NaN) is 0, 2^64 and beyond the most that 64 bits hold.
+uint64_t countOf(double value);
+
 class WebSession {
 public:
+    // What the copies of a run take at most, about; then every other one goes.
+    static constexpr std::size_t COPY_BYTES = 32u << 20;
+    // A seek goes this many displays past those run so far at once; farther, it runs on
+    // across frames.
+    static constexpr uint64_t SEEK_AT_ONCE = 1u << 20;
+
     // clock gives milliseconds, for the pace of a run and a frame's budget; it outlives
-    // the session.
-    explicit WebSession(const TickClock& clock);
+    // the session. copyBytes bounds the copies (COPY_BYTES, or less in tests).
+    explicit WebSession(const TickClock& clock, std::size_t copyBytes = COPY_BYTES);
 
     // Loads the bytes a file would hold as the window's open does: display 0 shows the
     // load, paused. A machine of more than LOAD_READ_LIMIT bytes is cut as a load cuts it.
-    // The breakpoints that still name a rule or a state of the new machine stay.
+    // The breakpoints that still name a rule or a state of the new machine stay. The
+    // bytes loaded already make the same run again: its displays run so far stay.
     void load(const std::string& bytes);
     const std::string& bytes() const { return bytes_; }
     bool loaded() const { return loaded_; }
@@ -62,15 +74,18 @@ public:
 
     // The page's commands, each doing nothing where its button is off (and nothing
     // before a load). A seek, back, Home and the machine steps pause the run at the
-    // display they go to; End runs on, paused, until the halt or its limit.
+    // display they go to; End runs on, paused, until the halt or its limit. Each of them
+    // ends End or a run to a display under way.
     void start();
     void stop();
     void step();
     void back();
     void end();
     void setSpeed(Speed speed);
-    // Shows display k: from the nearest copy at or before it, or by running on. A k past
-    // the halt shows the halt.
+    // Shows display k. One run so far, from the nearest copy at or before it (or from
+    // the display shown, when that is nearer): at most the spacing of the copies. Past
+    // them, the run goes on at once for SEEK_AT_ONCE displays, and then to k in the
+    // frames (the player's run to a display). A k past the halt shows the halt.
     void seek(uint64_t k);
     // The rule applications begun up to the display shown, and the moves to the
     // displays at which the next or the previous one begins.
@@ -115,9 +130,17 @@ public:
     const StateGraph& graph() const { return graph_; }
     const Player& player() const { return player_; }
 
+    // The displays between two copies: a seek among the displays run so far makes fewer
+    // than this many. And the displays made since the load, those made again after a
+    // copy was restored included: the work of the seeks.
+    uint64_t copySpacing() const { return spacing_; }
+    uint64_t displaysMade() const { return made_; }
+
 private:
     // Advances up to most displays (at least one) and keeps a copy where one is due.
     void advanceKept(uint64_t most = 1);
+    void runOnTo(uint64_t k);
+    void startNear(uint64_t k);
     void keepCopy();
     void pauseHere();
     // The page's buttons: the player's, and start and step wherever an edited text waits.
@@ -132,9 +155,11 @@ private:
     Run run_;                  // at the display shown
     Player player_;
     StateGraph graph_;
-    std::vector<Run> copies_;  // copies_[i] at display i * spacing_
+    std::deque<PackedRun> copies_;  // copies_[i] at display i * spacing_
     uint64_t spacing_ = 0;
-    std::size_t copyBudget_ = 0;  // the most copies kept; then every other one goes
+    std::size_t copyLimit_;         // the bytes the copies may take; then every other one goes
+    std::size_t copyBytes_ = 0;     // what they take
+    uint64_t made_ = 0;
     uint64_t known_ = 0;
     uint64_t stepsKnown_ = 0;  // machine steps begun within the displays run so far
     bool finished_ = false;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "headless/headless.h"
@@ -37,37 +36,37 @@ std::string fixturePath(const std::string& name) {
     return std::string(root != nullptr ? root : ".") + "/tests/bad-inputs/" + name;
 }
 
+// Each test has a scratch folder of its own, for the cases it makes when it needs them.
 class BadInputs : public ::testing::TestWithParam<Expected> {
 protected:
-    static void SetUpTestSuite() {
-        scratch = new headless::ScratchDir("tapewright-bad-inputs");
-        // 1 MB of rules without a marker: only the first 999 bytes are read.
-        std::string big;
-        while (big.size() < 1024 * 1024) big += "q0,1,1,q0/";
-        generated["one-megabyte"] = scratch->write("one-megabyte.txt", big);
-        // A folder where a file is expected.
-        std::filesystem::create_directories(scratch->path() / "folder.txt");
-        generated["folder"] = (scratch->path() / "folder.txt").string();
-        // A file chosen, then deleted before it is read.
-        std::string gone = scratch->write("deleted.txt", "q0,1,R,q0//q0,1,1");
-        std::filesystem::remove(gone);
-        generated["deleted"] = gone;
-    }
-    static void TearDownTestSuite() {
-        delete scratch;
-        scratch = nullptr;
+    // The path of a case: one the test makes in its scratch folder, or else a fixture.
+    std::string pathOf(const std::string& name) const {
+        if (name == "one-megabyte") {
+            // 1 MB of rules without a marker: only the first 999 bytes are read.
+            std::string big;
+            while (big.size() < 1024 * 1024) big += "q0,1,1,q0/";
+            return scratch_.write("one-megabyte.txt", big);
+        }
+        if (name == "folder") {
+            // A folder where a file is expected.
+            std::filesystem::create_directories(scratch_.path() / "folder.txt");
+            return (scratch_.path() / "folder.txt").string();
+        }
+        if (name == "deleted") {
+            // A file chosen, then deleted before it is read.
+            std::string gone = scratch_.write("deleted.txt", "q0,1,R,q0//q0,1,1");
+            std::filesystem::remove(gone);
+            return gone;
+        }
+        return fixturePath(name);
     }
 
-    static headless::ScratchDir* scratch;
-    static std::map<std::string, std::string> generated;
+    const headless::ScratchDir scratch_{"tapewright-bad-inputs"};
 };
-
-headless::ScratchDir* BadInputs::scratch = nullptr;
-std::map<std::string, std::string> BadInputs::generated;
 
 TEST_P(BadInputs, RunsToItsDefinedHalt) {
     const Expected& want = GetParam();
-    std::string path = generated.count(want.name) ? generated[want.name] : fixturePath(want.name);
+    const std::string path = pathOf(want.name);
     headless::RecordedRun session;
     headless::Recorder& window = session.recorder;
     RunControl& control = session.control;
@@ -104,7 +103,7 @@ TEST_F(BadInputs, AnUnreadablePathLoadsNothing) {
     window.clear();
     for (const char* name : {"folder", "deleted"}) {
         int error = 0;
-        EXPECT_FALSE(headless::loadFile(control, generated[name].c_str(), &error)) << name;
+        EXPECT_FALSE(headless::loadFile(control, pathOf(name).c_str(), &error)) << name;
         EXPECT_NE(error, 0) << name;
         EXPECT_EQ(std::string(control.run().programText.text, PROGRAM_TEXT_SIZE), before) << name;
         EXPECT_EQ(control.run().phase, PHASE_TAPE_LOADED) << name;

@@ -11,7 +11,7 @@
 // Chromium: $TAPEWRIGHT_CHROMIUM or /usr/bin/chromium. Every file it writes goes to a temp
 // folder, which is removed at the end; with --screenshots the two screenshots and the
 // print's PDF go to DIR.
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -243,20 +243,18 @@ function installHelpers() {
     testsDone, typeTests };
 }
 
-// Two browsers: an English one, which most tests use, and a Japanese one, whatever the
-// languages of the machine that runs the tests.
-const browsers = {};
+// Two browsers, launched before the first test: an English one, which most tests use,
+// and a Japanese one, whatever the languages of the machine that runs the tests.
 const BROWSER_LANGUAGES = { en: ['en', 'en-US,en'], ja: ['ja', 'ja-JP,ja,en-US'] };
-before(async () => {
-  for (const [lang, [uiLanguage, readerLanguages]] of Object.entries(BROWSER_LANGUAGES)) {
-    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      `--lang=${uiLanguage}`, `--accept-lang=${readerLanguages}`,
-      '--user-data-dir=' + fs.mkdtempSync(path.join(scratch, 'profile-'))];
-    if (process.getuid?.() === 0) args.push('--no-sandbox');
-    browsers[lang] = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 600000 });
-  }
-});
+const browsers = {};
+for (const [lang, [uiLanguage, readerLanguages]] of Object.entries(BROWSER_LANGUAGES)) {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--lang=${uiLanguage}`, `--accept-lang=${readerLanguages}`,
+    '--user-data-dir=' + fs.mkdtempSync(path.join(scratch, 'profile-'))];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browsers[lang] = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 600000 });
+}
 after(async () => {
   for (const browser of Object.values(browsers)) await browser.close();
   fs.rmSync(scratch, { recursive: true, force: true });
@@ -642,7 +640,8 @@ test('a link carries every byte value from 0x01 to 0xFE and opens at its display
   }
   const name = 'examples/binary_increment.txt';
   const trace = await traceOf(path.join(source, name));
-  for (const [d, shown] of [[1000, 1000], [1, 1], [trace.count, trace.count], [10 * trace.count, trace.count]]) {
+  const pastTheHalt = [[10 * trace.count, trace.count], ['18446744073709551615', trace.count], ['99999999999999999999', trace.count]];
+  for (const [d, shown] of [[1000, 1000], [1, 1], [trace.count, trace.count], ...pastTheHalt]) {
     await withPage(pageUrl + linkOf(readFile(name)) + '&d=' + d, async (page) => {
       const got = await page.evaluate(() => ({ texts: twt.texts(), display: twt.display() }));
       assert.equal(got.display, shown, `&d=${d}`);
@@ -1116,6 +1115,32 @@ test('End stops a machine that never halts after 10,000,000 displays, with a not
       assert.match(got.note, /10,000,000 displays/);
       assert.equal(got.counter, `display ${limit}`);
       assert.deepEqual(got.buttons, { start: true, stop: false, step: true });
+    }
+  });
+});
+
+test('a link far past what has been run on a machine that never halts keeps the page answering, counts on in its note, and stops at stop and Escape', async () => {
+  const machine = linkOf(readFile('tests/browser/fixtures/sweep_forever.txt'));
+  // A link's own note on its display stays before the note that counts on.
+  const cases = [
+    { how: 'stop', d: '99999999999999999999',
+      note: /^The link's display \(d=99999999999999999999\) is more than any run counts; the page goes as far as the run goes\. Running to display 18,446,744,073,709,551,615: [\d,]+ so far\.$/ },
+    { how: 'Escape', d: '1000000000000000', note: /^Running to display 1,000,000,000,000,000: [\d,]+ so far\.$/ },
+  ];
+  await withPage(pageUrl + machine + '&d=' + cases[0].d, async (page) => {
+    const shown = () => page.evaluate(() => ({ display: twt.display(), note: twt.$('note').hidden ? null : twt.$('note').textContent, buttons: twt.buttons() }));
+    for (const { how, d, note } of cases) {
+      if (how !== 'stop') await page.evaluate((hash) => twt.openHash(hash), machine + '&d=' + d);
+      const from = (await shown()).display;
+      await page.waitForFunction((from) => twt.display() > from + 2000000, { timeout: DEADLINE_MS }, from);
+      const going = await shown();
+      assert.match(going.note, note);
+      assert.deepEqual(going.buttons, { start: false, stop: true, step: false });
+      if (how === 'stop') await page.click('#stop'); else await page.keyboard.press('Escape');
+      await page.waitForFunction(() => twt.buttons().start && twt.$('note').hidden, { timeout: DEADLINE_MS });
+      const stopped = (await shown()).display;
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      assert.equal((await shown()).display, stopped, `after ${how}`);
     }
   });
 });
@@ -2075,7 +2100,7 @@ function said(lang, key, args = {}) {
 // and buttons), keys', the encodings' and a file format's (SVG), a finding's error or
 // warning, and the keywords of a test file that a test's result names; and the texts
 // of the machine and the test file's notation, which it quotes in 「」.
-const NAMES_AS_WRITTEN = /tapewright|start|stop|step|Ctrl\+Enter|Home|End|Shift_JIS|CP932|UTF-8|SVG|error|warning|tape|config|state|halts|runs/g;
+const NAMES_AS_WRITTEN = /tapewright|start|stop|step|Ctrl\+Enter|Home|End|Escape|Shift_JIS|CP932|UTF-8|SVG|error|warning|tape|config|state|halts|runs/g;
 const JAPANESE = /[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]/;
 
 test('every key the page names is a page message of both catalogs', () => {

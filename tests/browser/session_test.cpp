@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +27,16 @@
 #include "web/session.h"
 
 namespace {
+
+// Machines that never halt: one moves right and left over two cells, the other sweeps a
+// tape of nine cells to and fro, writing (tests/browser/fixtures/sweep_forever.txt).
+const char* const kForever = "q0,1,R,q1/q1,B,L,q0//q0,1";
+const char* const kSweepForever = "q0,0,1,q1/q1,1,R,q0/q0,B,L,q2/q2,1,0,q3/q3,0,L,q2/q2,E,R,q0//E,q0,0,0,0,0,0,0,0";
+
+// A machine that counts in twelve bits from 0 until they overflow, and halts there, after
+// more displays than a seek runs at once.
+const char* const kCountTo4096 = "q0,0,R,q0/q0,1,R,q0/q0,B,L,q1/q1,1,0,q3/q3,0,L,q1/q1,0,1,q0//q0,0,0,0,0,0,0,0,0,0,0,0,0";
+constexpr uint64_t kCountHalt = 3939939;
 
 // A clock that stands still, for sessions that only seek.
 struct StillClock : TickClock {
@@ -68,6 +80,8 @@ void expectAt(const WebSession& session, const std::vector<Seen>& want, uint64_t
     ASSERT_STREQ(run.valueText, w.value.c_str()) << "display " << k;
     ASSERT_EQ(run.machineSteps(), w.machineSteps) << "display " << k;
 }
+
+nlohmann::json viewOf(WebSession& session) { return nlohmann::json::parse(session.viewJson()); }
 
 TEST(Cp932TablesTest, DecodeAsTheToolDecodesEveryByteAndPair) {
     Cp932Decoder tool;
@@ -156,22 +170,128 @@ TEST(WebSessionTest, AnyDisplayIsTheDisplayOfTheRunAlone) {
     }
 }
 
-// A run far longer than the copies cover at their first spacing: once they thin out,
-// every display is still reached exactly.
-TEST(WebSessionTest, TheCopiesThinOutAndStillReachEveryDisplay) {
-    const std::string forever = "q0,1,R,q1/q1,B,L,q0//q0,1";
-    const uint64_t far = 3000000;
+// Seeks to k and gives the session the frames that a run past the displays run so far
+// takes; at a clock that stands still, a frame runs it to its end.
+void seekAndLand(WebSession& session, uint64_t k) {
+    session.seek(k);
+    for (int frame = 0; frame < 1000 && session.player().runningToTarget(); ++frame) session.frame(0);
+    ASSERT_FALSE(session.player().runningToTarget());
+}
+
+// A display past the halt is the halt, reached at once or in the frames, up to the
+// largest display number and past it (the page's numbers are doubles: 2^64 and more).
+TEST(WebSessionTest, ADisplayPastTheHaltIsTheHalt) {
+    EXPECT_EQ(countOf(1e20), UINT64_MAX);
+    EXPECT_EQ(countOf(18446744073709551615.0), UINT64_MAX) << "2^64 - 1 is 2^64 as a double";
+    EXPECT_EQ(countOf(std::numeric_limits<double>::infinity()), UINT64_MAX);
+    EXPECT_EQ(countOf(9007199254740992.0), 9007199254740992u);
+    EXPECT_EQ(countOf(1000.75), 1000u);
+    EXPECT_EQ(countOf(-3), 0u);
+    EXPECT_EQ(countOf(std::numeric_limits<double>::quiet_NaN()), 0u);
+    for (uint64_t target : {kCountHalt + 1, uint64_t{1} << 63, UINT64_MAX}) {
+        SCOPED_TRACE(target);
+        WebSession session(noClock);
+        session.load(kCountTo4096);
+        seekAndLand(session, target);
+        EXPECT_EQ(session.display(), kCountHalt);
+        EXPECT_TRUE(session.finished());
+        EXPECT_TRUE(session.run().ended());
+        EXPECT_EQ(viewOf(session)["note"], nullptr);
+        // Once the halt is known, at once.
+        session.seek(1);
+        session.seek(UINT64_MAX);
+        EXPECT_FALSE(session.player().runningToTarget());
+        EXPECT_EQ(session.display(), kCountHalt);
+    }
+}
+
+// The machine loaded again (as a link to it loads it) makes the same run: the displays
+// run so far stay within reach at once. Another machine starts anew.
+TEST(WebSessionTest, TheSameMachineLoadedAgainKeepsItsDisplays) {
     WebSession session(noClock);
-    session.load(forever);
-    session.seek(far);
-    ASSERT_EQ(session.display(), far);
-    EXPECT_FALSE(session.finished());
-    const std::vector<Seen> want = reference(forever, far);
-    std::mt19937 random(7);
-    for (int jump = 0; jump < 40; ++jump) {
-        const uint64_t k = random() % (far + 1);
-        session.seek(k);
-        expectAt(session, want, k);
+    session.load(kForever);
+    seekAndLand(session, 5000000);
+    session.load(kForever);
+    EXPECT_EQ(session.display(), 0u);
+    EXPECT_EQ(session.known(), 5000000u);
+    EXPECT_EQ(viewOf(session)["counter"], "display 0");
+    session.seek(4999999);
+    EXPECT_FALSE(session.player().runningToTarget());
+    EXPECT_EQ(session.display(), 4999999u);
+    EXPECT_LT(session.displaysMade(), session.copySpacing());
+    session.load(kSweepForever);
+    EXPECT_EQ(session.known(), 0u);
+    session.load(kForever);
+    EXPECT_EQ(session.known(), 0u);
+}
+
+// Everything of a run that a display shows or a later one depends on.
+std::string stateOf(const Run& run) {
+    const DisplayView& view = run.lastDisplay();
+    std::string out;
+    for (int64_t number : {static_cast<int64_t>(run.displays()), int64_t{view.pos}, int64_t{view.phase},
+                           int64_t{view.halted}, static_cast<int64_t>(run.machineSteps()),
+                           static_cast<int64_t>(run.machineStepDisplay()), int64_t{run.rulePos()},
+                           int64_t{run.appliedRulePos()}, int64_t{run.markPos}, int64_t{run.headPos}}) {
+        out += std::to_string(number) + ' ';
+    }
+    out += std::string("|") + run.stateText + '|' + run.valueText + '|' + run.image().text() + '|';
+    out.append(run.programText.text, PROGRAM_TEXT_SIZE);
+    for (const std::string& text : coretest::tokenTexts(run.tokenList)) out += '|' + text;
+    return out;
+}
+
+// What a view shows of the display: its lines, its status and the diagram's marks.
+nlohmann::json shownOf(const nlohmann::json& view) {
+    return {view["line1"], view["line2"], view["status"], view["statusEn"], view["diagram"]};
+}
+
+// Runs of ten million displays, their copies kept as the page keeps them and thinned out
+// far: a seek to any display lands where a run advanced alone stands, and shows what a
+// session that only ran on shows there, whatever display it starts from (the shown one
+// before or after it, near or far), making fewer displays than the copies stand apart.
+TEST(WebSessionTest, SeeksAmongManyDisplaysLandWhereARunAloneStands) {
+    const uint64_t far = 10000000;
+    std::mt19937 random(31);
+    std::vector<uint64_t> targets = {1, far, 1, far / 2, far / 2 - 1, far / 2 + 1, far, 65536, 65535, 2, far - 1};
+    for (uint64_t part = 0; part < 40; ++part) targets.push_back(far / 40 * part + 1 + random() % (far / 40));
+    std::shuffle(targets.begin() + 11, targets.end(), random);
+    std::vector<uint64_t> sorted = targets;
+    std::sort(sorted.begin(), sorted.end());
+    for (const std::string& text : {std::string(kForever), std::string(kSweepForever)}) {
+        SCOPED_TRACE(text);
+        std::map<uint64_t, std::string> want;
+        // And what the page shows there (the lines, the status and the diagram's marks),
+        // from a session that only runs on.
+        std::map<uint64_t, nlohmann::json> wantShown;
+        ::Run alone;
+        coretest::load(alone, text);
+        WebSession ahead(noClock);
+        ahead.load(text);
+        for (uint64_t k : sorted) {
+            while (alone.displays() < k) alone.advanceUpTo(static_cast<uint32_t>(std::min<uint64_t>(k - alone.displays(), 1u << 20)));
+            want[k] = stateOf(alone);
+            seekAndLand(ahead, k);
+            wantShown[k] = shownOf(viewOf(ahead));
+        }
+        // The page's bytes for copies, and so few that they thin out to 64.
+        for (std::size_t copyBytes : {WebSession::COPY_BYTES, std::size_t{1}}) {
+            WebSession session(noClock, copyBytes);
+            session.load(text);
+            seekAndLand(session, far);
+            for (uint64_t k : targets) {
+                const uint64_t from = session.display();
+                const uint64_t made = session.displaysMade();
+                session.seek(k);
+                ASSERT_EQ(stateOf(session.run()), want[k]) << "from " << from << " to " << k;
+                EXPECT_EQ(shownOf(viewOf(session)), wantShown[k]) << "from " << from << " to " << k;
+                EXPECT_LT(session.displaysMade() - made, session.copySpacing()) << "from " << from << " to " << k;
+            }
+            EXPECT_EQ(session.known(), far);
+            if (copyBytes == 1) {
+                EXPECT_GE(session.copySpacing(), far / 64) << "thinned out to at most 64 copies";
+            }
+        }
     }
 }
 
@@ -250,8 +370,6 @@ struct MovingClock : TickClock {
     mutable double now = 1000;
     double perRead = 0;
 };
-
-nlohmann::json viewOf(WebSession& session) { return nlohmann::json::parse(session.viewJson()); }
 
 // Frames as the page asks for them, until only a command moves the run on.
 void framesUntilItStops(WebSession& session, MovingClock& clock) {
@@ -425,6 +543,67 @@ TEST(WebSessionTest, ALoadKeepsTheBreakpointsThatStillNameSomething) {
     EXPECT_EQ(session.player().stateBreakpoints(), (std::vector<std::string>{"q1", "q3"}));
     const nlohmann::json view = viewOf(session);
     EXPECT_EQ(view["breakpoints"]["rules"], nlohmann::json::array({17}));
+}
+
+// A seek far past the displays run so far goes on at once for SEEK_AT_ONCE displays,
+// then in the frames, a frame's budget at a time, with stop alone enabled and a note of
+// how far it has come; a stop, or another command, ends it where it stands.
+TEST(WebSessionFrameTest, ASeekFarPastTheRunGoesOnInFramesUntilItIsEnded) {
+    MovingClock clock;
+    clock.perRead = 1;  // a frame's budget is spent after a few reads
+    WebSession session(clock);
+    session.load(kForever);
+    session.seek(UINT64_MAX);
+    EXPECT_EQ(session.display(), WebSession::SEEK_AT_ONCE);
+    nlohmann::json view = viewOf(session);
+    const std::string running = "Running to display 18,446,744,073,709,551,615: ";
+    EXPECT_EQ(view["note"], running + "1,048,576 so far.");
+    EXPECT_EQ(view["running"], true);
+    EXPECT_EQ(view["buttons"], nlohmann::json({{"start", false}, {"stop", true}, {"step", false},
+                                                {"back", true}, {"prevMstep", true}, {"nextMstep", true}}));
+    for (int frame = 0; frame < 3; ++frame) {
+        const uint64_t before = session.display();
+        session.frame(clock.now);
+        EXPECT_GT(session.display(), before);
+        EXPECT_LT(session.display() - before, 100000u) << "a frame's budget of displays";
+        EXPECT_EQ(session.wakeInMs(), 0);
+    }
+    view = viewOf(session);
+    EXPECT_EQ(view["note"].get<std::string>().rfind(running, 0), 0u);
+    EXPECT_NE(view["note"], running + "1,048,576 so far.");
+    session.stop();
+    view = viewOf(session);
+    EXPECT_EQ(view["note"], nullptr);
+    EXPECT_EQ(view["running"], false);
+    EXPECT_EQ(view["buttons"]["start"], true);
+    const uint64_t stopped = session.display();
+    session.frame(clock.now);
+    EXPECT_EQ(session.display(), stopped);
+    EXPECT_EQ(session.wakeInMs(), -1);
+
+    // The other commands end it too, each going where it goes.
+    struct Row {
+        const char* name;
+        void (*command)(WebSession&);
+    };
+    for (const Row& row : {Row{"back", [](WebSession& s) { s.back(); }}, Row{"seek", [](WebSession& s) { s.seek(5); }},
+                           Row{"previous machine step", [](WebSession& s) { s.previousMachineStep(); }},
+                           Row{"next machine step", [](WebSession& s) { s.nextMachineStep(); }},
+                           Row{"load", [](WebSession& s) { s.load(kSweepForever); }}}) {
+        SCOPED_TRACE(row.name);
+        session.seek(UINT64_MAX);
+        session.frame(clock.now);
+        const uint64_t at = session.display();
+        row.command(session);
+        EXPECT_FALSE(session.player().runningToTarget());
+        EXPECT_EQ(viewOf(session)["note"], nullptr);
+        session.frame(clock.now);
+        EXPECT_LE(session.display(), at + 1000);
+    }
+    // End takes over with its own run, which has no note.
+    session.seek(UINT64_MAX);
+    session.end();
+    EXPECT_EQ(viewOf(session)["note"], nullptr);
 }
 
 // The rule being tried is marked only while the walk compares a rule.

@@ -1,7 +1,8 @@
 // Tests of the player, the one control policy of the window and the page: the speeds and
 // their texts, the button rule, the run mode through ticks (start, step, stop, the pause
 // at a display, the halt), the pace at each delay and at a zero delay, the run's own
-// pause after the initial state, breakpoints, End, the notes and the counters' texts.
+// pause after the initial state, breakpoints, End and a run to a display, the notes and
+// the counters' texts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -434,7 +435,7 @@ TEST(PlayerEndTest, EndRunsToTheHaltOrItsLimit) {
     EXPECT_EQ(halts.runUntilItStops(1000), Tick::Next::PAUSED);
     EXPECT_EQ(halts.run.displays(), 165u);
     EXPECT_EQ(halts.player.note(), Note::NONE);
-    EXPECT_FALSE(halts.player.runningToEnd());
+    EXPECT_FALSE(halts.player.runningToTarget());
     EXPECT_EQ(halts.player.mode(), RUN_PAUSED);
 
     Driven forever(kForever);
@@ -446,8 +447,52 @@ TEST(PlayerEndTest, EndRunsToTheHaltOrItsLimit) {
     ASSERT_EQ(forever.tick(100).next, Tick::Next::ADVANCE);
     forever.player.start();
     EXPECT_EQ(forever.tick(100).next, Tick::Next::ADVANCE);
-    EXPECT_FALSE(forever.player.runningToEnd());
+    EXPECT_FALSE(forever.player.runningToTarget());
     EXPECT_EQ(forever.player.note(), Note::NONE);
+}
+
+// A run to a display goes on as End does, past breakpoints and the run's own pause, with
+// only stop enabled and a note of how far it has come; it stops at its display (the note
+// goes), at the halt, or where a stop or another command ends it. End enables stop too.
+TEST(PlayerEndTest, ARunToADisplayStopsThereAtTheHaltOrWhereItIsEnded) {
+    Driven forever(kForever);
+    forever.player.setBreakpoints({1}, {"q0"});
+    forever.player.runTo(1234567);
+    ButtonStates buttons{};
+    ASSERT_TRUE(forever.player.buttons(&buttons));
+    EXPECT_EQ((std::vector<bool>{buttons.start, buttons.stop, buttons.step}), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(forever.player.note(), Note::RUNNING_TO);
+    EXPECT_EQ(forever.player.noteTextAt(Language::ENGLISH, 1000), "Running to display 1,234,567: 1,000 so far.");
+    EXPECT_EQ(forever.player.noteTextAt(Language::JAPANESE, 1000), "表示1,234,567まで実行しています。いまは表示1,000です。");
+    EXPECT_EQ(forever.runUntilItStops(UINT32_MAX), Tick::Next::PAUSED);
+    EXPECT_EQ(forever.run.displays(), 1234567u);
+    EXPECT_EQ(forever.player.note(), Note::NONE);
+    EXPECT_FALSE(forever.player.runningToTarget());
+    ASSERT_TRUE(forever.player.buttons(&buttons));
+    EXPECT_TRUE(buttons.start && buttons.step && !buttons.stop);
+
+    // Ended by a stop, a start or another command (each driver's command waits at the
+    // display first), the note goes with it.
+    for (void (*end)(Player&) : {+[](Player& p) { p.waitAtDisplay(); }, +[](Player& p) { p.start(); },
+                                  +[](Player& p) { p.runToEnd(0); }}) {
+        forever.player.runTo(UINT64_MAX);
+        ASSERT_EQ(forever.tick(100).next, Tick::Next::ADVANCE);
+        end(forever.player);
+        forever.tick(100);
+        EXPECT_NE(forever.player.note(), Note::RUNNING_TO);
+        forever.player.stop();
+        forever.player.waitAtDisplay();
+    }
+
+    Driven halts(kSkipOnes, Speed::LOW);
+    halts.player.runTo(UINT64_MAX);
+    EXPECT_EQ(halts.runUntilItStops(1000), Tick::Next::PAUSED);
+    EXPECT_EQ(halts.run.displays(), 165u) << "a display past the halt is the halt";
+    EXPECT_EQ(halts.player.note(), Note::NONE);
+
+    halts.player.runToEnd(0);
+    ASSERT_TRUE(halts.player.buttons(&buttons));
+    EXPECT_TRUE(buttons.stop && !buttons.start && !buttons.step);
 }
 
 TEST(PlayerTextsTest, TheCountersAndTheNotesInBothLanguages) {

@@ -1,5 +1,5 @@
-// Tests of the run as a value: a copy made at any display goes on exactly as the run it
-// was copied from, whatever the machine, a run advanced in batches ends each where a run
+// Tests of the run as a value: a copy made at any display (assigned, moved, or packed and
+// made a run again) goes on exactly as the run it was copied from, whatever the machine, a run advanced in batches ends each where a run
 // advanced display by display stands, and two runs in one process, each on its own
 // interpreter thread, do not disturb each other.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "headless/headless.h"
@@ -114,7 +115,14 @@ void expectCopiesGoOnAlike(const std::string& text, uint64_t limit) {
         ::Run copy(original);
         ::Run assigned;
         assigned = original;
-        for (::Run* run : {&original, &copy, &assigned}) {
+        ::Run unpacked(original.packed());
+        ::Run movedFrom(original);
+        ::Run moved(std::move(movedFrom));
+        for (::Run* run : {&original, &copy, &assigned, &unpacked, &moved}) {
+            // What it shows at once, before it goes on.
+            if (k > 0) {
+                ASSERT_TRUE(seen(*run) == reference[k - 1]) << describe(seen(*run));
+            }
             while (!run->ended() && run->displays() < limit) {
                 run->advance();
                 const Seen now = seen(*run);

@@ -1,9 +1,11 @@
 // Tests of the token list: links, sentinels, numbering, copies of texts and of whole
-// lists, exchanges, lookups, the marker and the 255-byte cut of texts at CP932 character boundaries.
+// lists, packed lists and moves, exchanges, lookups, the marker and the 255-byte cut of
+// texts at CP932 character boundaries.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/cp932.h"
@@ -203,6 +205,45 @@ TEST_F(TokenListTest, ACopyIsAListOfItsOwn) {
     const TokenList& same = assigned;
     assigned = same;
     expectWellLinked(assigned, 1, 301);
+}
+
+// A packed list made a list again has the same texts (empty and 255-byte ones too),
+// positions (from wherever the numbering stood) and pending changes; a list that never
+// had a reset stays without one. A move takes the nodes and leaves no list behind.
+TEST_F(TokenListTest, APackedListAndAMovedOneAreTheListAgain) {
+    list.tokenCount = 58;
+    list.resetTokenList();
+    const std::string full(255, 'x');
+    appendAll({"q0", "", full, ",", "B"});
+    list.setTokenText(list.findToken(61), "q1");
+    const PackedTokens packed = list.packed();
+
+    TokenList unpacked;
+    unpacked.unpack(packed);
+    expectWellLinked(unpacked, 59, 5);
+    EXPECT_EQ(coretest::tokenTexts(unpacked), coretest::tokenTexts(list));
+    EXPECT_EQ(unpacked.tokenCount, 63);
+    ASSERT_EQ(unpacked.changes.count, 1);
+    EXPECT_EQ(unpacked.changes.indexes[0], 3);
+    // Unpacking over a longer list leaves none of it.
+    TokenList longer;
+    longer.resetTokenList();
+    for (int i = 0; i < 40; ++i) longer.appendToken("cell");
+    longer.unpack(packed);
+    expectWellLinked(longer, 59, 5);
+
+    TokenList never;
+    never.unpack(TokenList().packed());
+    EXPECT_EQ(never.head, nullptr);
+
+    TokenList moved(std::move(unpacked));
+    expectWellLinked(moved, 59, 5);
+    EXPECT_EQ(coretest::tokenTexts(moved), coretest::tokenTexts(list));
+    EXPECT_EQ(unpacked.head, nullptr);
+    EXPECT_EQ(unpacked.size(), 0);
+    longer = std::move(moved);
+    expectWellLinked(longer, 59, 5);
+    EXPECT_EQ(moved.head, nullptr);
 }
 
 // The marker is the later "/" of the last pair of adjacent "/" tokens; the head

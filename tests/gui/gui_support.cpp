@@ -1,7 +1,7 @@
-// Shared helpers of the window tests: a fresh main window for every test, pumping its
-// messages with a deadline, reading its controls in both encodings, the Japanese texts
-// it shows, program files under any name, dropping them on it, and playing the user of
-// its modal boxes.
+// Shared helpers of the window tests: their fixture, which gives every test a fresh main
+// window and reads its controls in both encodings, pumping messages with a deadline, the
+// Japanese texts the window shows, program files under any name, dropping them on it,
+// and playing the user of its modal boxes.
 #include "gui_support.h"
 
 #include <commctrl.h>
@@ -61,17 +61,6 @@ std::wstring expectedText(const MessageText& text) {
     return expectedCodePage() == 932 ? text.japanese : text.english;
 }
 
-namespace {
-
-HWND window = nullptr;
-
-headless::ScratchDir& scratch() {
-    static headless::ScratchDir dir("tapewright-gui");
-    return dir;
-}
-
-}  // namespace
-
 unsigned expectedCodePage() {
     const char* value = std::getenv("TAPEWRIGHT_CODE_PAGE");
     return value != nullptr && *value != '\0' ? static_cast<unsigned>(std::atoi(value)) : 932u;
@@ -90,43 +79,33 @@ bool ansiIsCp932() {
     return cp932;
 }
 
-void endWindow() {
+void WindowTest::SetUp() {
+    startFolder_.resize(GetCurrentDirectoryW(0, nullptr));
+    startFolder_.resize(GetCurrentDirectoryW(static_cast<DWORD>(startFolder_.size()), &startFolder_[0]));
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    // The class is the process's: the first test registers it.
+    WNDCLASSW registered;
+    if (!GetClassInfoW(instance, L"tapewright", &registered)) {
+        ASSERT_TRUE(MainWindow::registerClass(instance));
+    }
+    MainWindow* made = MainWindow::create(instance);
+    window_ = made != nullptr ? made->handle() : nullptr;
+    ASSERT_NE(window_, nullptr);
+}
+
+void WindowTest::TearDown() {
     // The window's run ends with it, on its WM_DESTROY, before it is gone.
-    if (window != nullptr && IsWindow(window)) DestroyWindow(window);
-    window = nullptr;
+    if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
+    window_ = nullptr;
     // The destruction's quit message, and whatever else the test left queued.
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message != WM_QUIT) DispatchMessageW(&message);
     }
+    if (!startFolder_.empty()) SetCurrentDirectoryW(startFolder_.c_str());
 }
 
-HWND freshWindow() {
-    static bool registered = false;
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (!registered) {
-        EXPECT_TRUE(MainWindow::registerClass(instance));
-        registered = true;
-    }
-    endWindow();
-    MainWindow* made = MainWindow::create(instance);
-    window = made != nullptr ? made->handle() : nullptr;
-    return window;
-}
-
-HWND theWindow() { return window; }
-
-MainWindowTestPeer peer() { return MainWindowTestPeer(window); }
-
-RunControl& run() { return peer().run(); }
-
-const ShownTexts& presented() { return peer().presented(); }
-
-uint64_t shownDisplays() { return Peer::shownDisplays(run()); }
-
-std::string narrowLine() { return presented().narrowPage; }
-
-std::string wideLine() { return presented().widePage; }
+uint64_t WindowTest::shownDisplays() const { return Peer::shownDisplays(run()); }
 
 std::string narrowFromWide(const std::wstring& text) {
     if (text.empty()) return std::string();
@@ -146,10 +125,6 @@ std::wstring wideFromNarrow(const std::string& text) {
     return out;
 }
 
-std::string chosenPath() { return narrowFromWide(chosenPathW()); }
-
-std::wstring chosenPathW() { return peer().path().data(); }
-
 // As the program's own loop: the window is a Unicode window.
 bool pumpUntil(const std::function<bool()>& condition, int deadlineMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
@@ -167,8 +142,8 @@ void pumpFor(int ms) {
     pumpUntil([] { return false; }, ms);
 }
 
-std::string statusText(int part) {
-    HWND bar = GetDlgItem(theWindow(), ID_STATUS);
+std::string WindowTest::statusText(int part) const {
+    HWND bar = GetDlgItem(window_, ID_STATUS);
     char text[512] = "";
     LRESULT length = SendMessageA(bar, SB_GETTEXTLENGTHA, part, 0);
     if (LOWORD(length) >= sizeof text) return "(too long)";
@@ -176,8 +151,8 @@ std::string statusText(int part) {
     return text;
 }
 
-std::wstring statusTextW(int part) {
-    HWND bar = GetDlgItem(theWindow(), ID_STATUS);
+std::wstring WindowTest::statusTextW(int part) const {
+    HWND bar = GetDlgItem(window_, ID_STATUS);
     LRESULT length = SendMessageW(bar, SB_GETTEXTLENGTHW, part, 0);
     std::wstring text(LOWORD(length) + 1u, L'\0');
     SendMessageW(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(&text[0]));
@@ -185,7 +160,7 @@ std::wstring statusTextW(int part) {
     return text;
 }
 
-::testing::AssertionResult statusShows(int part, const JapaneseText& text) {
+::testing::AssertionResult WindowTest::statusShows(int part, const JapaneseText& text) const {
     std::wstring wide = statusTextW(part);
     if (wide != text.utf16) {
         return ::testing::AssertionFailure()
@@ -203,8 +178,8 @@ std::wstring statusTextW(int part) {
     return ::testing::AssertionSuccess();
 }
 
-bool buttonsAre(bool start, bool stop, bool step) {
-    HWND w = theWindow();
+bool WindowTest::buttonsAre(bool start, bool stop, bool step) const {
+    HWND w = window_;
     return (IsWindowEnabled(GetDlgItem(w, ID_BUTTON_START)) != FALSE) == start &&
            (IsWindowEnabled(GetDlgItem(w, ID_BUTTON_STOP)) != FALSE) == stop &&
            (IsWindowEnabled(GetDlgItem(w, ID_BUTTON_STEP)) != FALSE) == step;
@@ -235,8 +210,8 @@ std::string fixture(const char* name, const char* text) {
     return path;
 }
 
-std::wstring fixtureW(const std::wstring& relative, const char* text) {
-    std::filesystem::path file = (scratch().path() / relative).lexically_normal();
+std::wstring WindowTest::fixtureW(const std::wstring& relative, const char* text) const {
+    std::filesystem::path file = (scratch_.path() / relative).lexically_normal();
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     EXPECT_FALSE(error) << error.message();
@@ -292,8 +267,8 @@ bool startShell(const std::string& script, const std::string& arg) {
 
 }  // namespace
 
-std::wstring fifoW(const std::wstring& name, bool idleWriter) {
-    const std::wstring path = (scratch().path() / name).wstring();
+std::wstring WindowTest::fifoW(const std::wstring& name, bool idleWriter) const {
+    const std::wstring path = (scratch_.path() / name).wstring();
     const std::string fifo = unixPath(path);
     EXPECT_FALSE(fifo.empty()) << "no Unix path for the scratch folder";
     if (fifo.empty()) return std::wstring();
@@ -347,12 +322,12 @@ HGLOBAL makeDrop(const std::vector<std::string>& paths) { return dropOf(paths, F
 
 HGLOBAL makeDropW(const std::vector<std::wstring>& paths) { return dropOf(paths, TRUE); }
 
-void postDrop(const std::vector<std::string>& paths) {
-    PostMessageW(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(paths)), 0);
+void WindowTest::postDrop(const std::vector<std::string>& paths) const {
+    PostMessageW(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop(paths)), 0);
 }
 
-void postDropW(const std::vector<std::wstring>& paths) {
-    PostMessageW(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(makeDropW(paths)), 0);
+void WindowTest::postDropW(const std::vector<std::wstring>& paths) const {
+    PostMessageW(window_, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDropW(paths)), 0);
 }
 
 namespace {

@@ -1,7 +1,7 @@
-// Shared helpers of the window tests: a fresh main window for every test, pumping its
-// messages with a deadline, reading its controls in both encodings, the Japanese texts
-// it shows, program files under any name, dropping them on it, and playing the user of
-// its modal boxes.
+// Shared helpers of the window tests: their fixture, which gives every test a fresh main
+// window and reads its controls in both encodings, pumping messages with a deadline, the
+// Japanese texts the window shows, program files under any name, dropping them on it,
+// and playing the user of its modal boxes.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "headless/scratch_dir.h"
 #include "interpreter/run_control.h"
 #include "interpreter/shown_texts.h"
 #include "window_peer.h"
@@ -64,25 +65,6 @@ unsigned expectedCodePage();
 // their Japanese bytes are skipped (the first call says so); the wide checks run always.
 bool ansiIsCp932();
 
-// Ends the window of the test before and creates a new main window, which makes a run
-// of its own, so that every test starts from the same state whatever ran before it.
-HWND freshWindow();
-
-// Destroys the main window of the test, which ends its run (a live interpreter thread
-// first), and handles what it left queued.
-void endWindow();
-
-// The main window of the current test, what the tests see of it, its run and the texts
-// it presented last (the lines it paints, the status texts and buttons it shows).
-HWND theWindow();
-MainWindowTestPeer peer();
-RunControl& run();
-const ShownTexts& presented();
-
-// The displays shown by the window's run so far, across loads; safe while its
-// interpreter thread runs.
-uint64_t shownDisplays();
-
 // Handles the window's messages until condition holds or the deadline passes. One
 // message at a time: while a run goes on, a repaint is always pending.
 bool pumpUntil(const std::function<bool()>& condition, int deadlineMs = DEADLINE_MS);
@@ -90,60 +72,30 @@ bool pumpUntil(const std::function<bool()>& condition, int deadlineMs = DEADLINE
 // Handles messages for a while, for checks that something does not happen.
 void pumpFor(int ms);
 
-// Status part in the system's code page (SB_GETTEXTA) and as UTF-16 (SB_GETTEXTW).
-std::string statusText(int part);
-std::wstring statusTextW(int part);
-
-// The part shows text: its UTF-16 always, and its CP932 bytes under code page 932.
-::testing::AssertionResult statusShows(int part, const JapaneseText& text);
-
-bool buttonsAre(bool start, bool stop, bool step);
-
 std::string windowTextA(HWND window);
 std::wstring windowTextW(HWND window);
-
-// The lines the window paints, of the display it presented last (CP932 bytes).
-std::string narrowLine();
-std::string wideLine();
 
 // A UTF-16 text in the system's code page, and back.
 std::string narrowFromWide(const std::wstring& text);
 std::wstring wideFromNarrow(const std::string& text);
 
-// The window's path, of the file last chosen or dropped, in the system's code page and
-// as it is.
-std::string chosenPath();
-std::wstring chosenPathW();
-
 // Writes a program file into the temporary folder and returns its path.
 std::string fixture(const char* name, const char* text);
-
-// Writes a program file at relative (any script, folders made as needed, also under a
-// name such as com1.txt that Windows takes for a device) in a scratch folder of the test
-// program, removed at its end, and returns its full path.
-std::wstring fixtureW(const std::wstring& relative, const char* text);
-
-// A FIFO made on the Linux side (Wine runs Unix programs too) at name in the scratch
-// folder, with its full path; an empty path when it could not be made. With an idle
-// writer, a process that holds it open and never writes holds it by the time it is
-// returned. removeFifoW ends the writer and removes the FIFO, which the scratch
-// folder's removal through Wine could not do without waiting for a writer for ever.
-std::wstring fifoW(const std::wstring& name, bool idleWriter);
-void removeFifoW(const std::wstring& path);
 
 // A drop of files as the shell delivers it: a DROPFILES block in movable global memory,
 // with narrow paths (fWide FALSE) or UTF-16 ones (fWide TRUE).
 HGLOBAL makeDrop(const std::vector<std::string>& paths);
 HGLOBAL makeDropW(const std::vector<std::wstring>& paths);
 
-// Posts a drop of paths to the main window.
-void postDrop(const std::vector<std::string>& paths);
-void postDropW(const std::vector<std::wstring>& paths);
-
 // The visible top-level windows of this process of that class (any title when title is
 // null), and their children of a class.
 std::vector<HWND> topWindows(const wchar_t* className, const wchar_t* title = nullptr);
 std::vector<HWND> childrenOfClass(HWND parent, const wchar_t* className);
+
+// Ends the writer of a FIFO that WindowTest::fifoW made, and removes the FIFO, which
+// the scratch folder's removal through Wine could not do without waiting for a writer
+// for ever.
+void removeFifoW(const std::wstring& path);
 
 // Waits on the calling thread, polling, until condition holds (true) or the deadline
 // passes (false); for the threads that play the user, which have no messages to pump.
@@ -151,6 +103,69 @@ bool waitUntil(const std::function<bool()>& condition, int deadlineMs = DEADLINE
 
 // The same until find gives a window, which it returns; null after the deadline.
 HWND waitForWindow(const std::function<HWND()>& find, int deadlineMs = DEADLINE_MS);
+
+// The fixture of the tests of one main window: every test gets a new main window, with
+// a run of its own, and a scratch folder for its files, so that it starts from the same
+// state whatever ran before it. Both end with the test: the window first, which ends
+// its run (a live interpreter thread first), then the folder, once the process's
+// current folder is again the one the test began in.
+class WindowTest : public ::testing::Test {
+public:
+    HWND theWindow() const { return window_; }
+    // What the tests see of the window: its run, and the texts it presented last (the
+    // lines it paints, the status texts and buttons it shows).
+    MainWindowTestPeer peer() const { return MainWindowTestPeer(window_); }
+    RunControl& run() const { return peer().run(); }
+    const ShownTexts& presented() const { return peer().presented(); }
+
+    // The displays shown by the window's run so far, across loads; safe while its
+    // interpreter thread runs.
+    uint64_t shownDisplays() const;
+
+    // Status part in the system's code page (SB_GETTEXTA) and as UTF-16 (SB_GETTEXTW).
+    std::string statusText(int part) const;
+    std::wstring statusTextW(int part) const;
+
+    // The part shows text: its UTF-16 always, and its CP932 bytes under code page 932.
+    ::testing::AssertionResult statusShows(int part, const JapaneseText& text) const;
+
+    bool buttonsAre(bool start, bool stop, bool step) const;
+
+    // The lines the window paints, of the display it presented last (CP932 bytes).
+    std::string narrowLine() const { return presented().narrowPage; }
+    std::string wideLine() const { return presented().widePage; }
+
+    // The window's path, of the file last chosen or dropped, in the system's code page
+    // and as it is.
+    std::string chosenPath() const { return narrowFromWide(chosenPathW()); }
+    std::wstring chosenPathW() const { return peer().path().data(); }
+
+    // Posts a drop of paths to the main window.
+    void postDrop(const std::vector<std::string>& paths) const;
+    void postDropW(const std::vector<std::wstring>& paths) const;
+
+    // Writes a program file at relative (any script, folders made as needed, also under
+    // a name such as com1.txt that Windows takes for a device) in the test's scratch
+    // folder, and returns its full path.
+    std::wstring fixtureW(const std::wstring& relative, const char* text) const;
+
+    // A FIFO made on the Linux side (Wine runs Unix programs too) at name in the scratch
+    // folder, with its full path; an empty path when it could not be made. With an idle
+    // writer, a process that holds it open and never writes holds it by the time it is
+    // returned. removeFifoW ends it.
+    std::wstring fifoW(const std::wstring& name, bool idleWriter) const;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    const headless::ScratchDir scratch_{"tapewright-gui"};
+    HWND window_ = nullptr;
+    // The process's current folder when the test began: the open dialog makes the
+    // folder it showed the current one, and Windows removes no folder that is current.
+    std::wstring startFolder_;
+};
 
 // Plays the user of the modal boxes that the test's thread is about to open: runs
 // script on a thread of its own, while the box's own message loop runs on the test's

@@ -22,34 +22,32 @@
 
 namespace {
 
-using gui::buttonsAre;
 using gui::pumpUntil;
-using gui::theWindow;
 
 // A short run, a run that halts at once, and one that never halts.
 const char* const MACHINES[] = {"q0,1,R,q0//q0,1,1", "q0,1,1,q1//q0,1", "q0,1,1,q0//q0,1"};
 const int SPEEDS[] = {IDM_SPEED_ULTRAHIGH, IDM_SPEED_HIGH, IDM_SPEED_NORMAL, IDM_SPEED_LOW};
 
-std::string paths[3];
-
-void drop(const std::string& path) {
-    SendMessageA(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(gui::makeDrop({path})), 0);
-}
-
-void command(int id) { SendMessageA(theWindow(), WM_COMMAND, id, 0); }
-
-class RandomCommands : public ::testing::Test {
+// One window and the files of the machines for all the sequences.
+class RandomCommands : public gui::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_NE(gui::freshWindow(), nullptr);
+    void SetUp() override {
+        gui::WindowTest::SetUp();
         for (int i = 0; i < 3; ++i) {
             paths[i] = gui::fixture(("random_" + std::to_string(i)).c_str(), MACHINES[i]);
         }
     }
-    static void TearDownTestSuite() { gui::endWindow(); }
-};
 
-bool threadAlive() { return Peer::interpreterThreadAlive(gui::run()); }
+    void drop(const std::string& path) const {
+        SendMessageA(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(gui::makeDrop({path})), 0);
+    }
+
+    void command(int id) const { SendMessageA(theWindow(), WM_COMMAND, id, 0); }
+
+    bool threadAlive() const { return Peer::interpreterThreadAlive(run()); }
+
+    std::string paths[3];
+};
 
 }  // namespace
 
@@ -74,7 +72,7 @@ TEST_F(RandomCommands, EverySequenceEndsInAShownState) {
         // A stop leaves a live thread paused, and the window must come to show it.
         command(ID_BUTTON_STOP);
         if (threadAlive()) {
-            ASSERT_TRUE(pumpUntil([] { return buttonsAre(true, false, true) || !threadAlive(); }))
+            ASSERT_TRUE(pumpUntil([this] { return buttonsAre(true, false, true) || !threadAlive(); }))
                 << "a live thread that never shows the pause";
         }
         // With no thread left the buttons follow the run mode its texts handed over last:
@@ -82,23 +80,23 @@ TEST_F(RandomCommands, EverySequenceEndsInAShownState) {
         // starts nothing); one that never ran since the load shows the load's pause.
         if (!threadAlive()) {
             InvalidateRect(theWindow(), nullptr, FALSE);
-            if (gui::run().run().ended()) {
-                ASSERT_TRUE(pumpUntil([] {
-                    return gui::statusShows(layout::STATUS_PART_NARRATION, gui::HALT) &&
+            if (run().run().ended()) {
+                ASSERT_TRUE(pumpUntil([this] {
+                    return statusShows(layout::STATUS_PART_NARRATION, gui::HALT) &&
                            buttonsAre(false, false, false);
                 }));
             } else {
-                ASSERT_EQ(gui::run().run().displays(), 0u) << "a thread ended before the halt";
-                ASSERT_TRUE(pumpUntil([] { return buttonsAre(true, false, true); }));
+                ASSERT_EQ(run().run().displays(), 0u) << "a thread ended before the halt";
+                ASSERT_TRUE(pumpUntil([this] { return buttonsAre(true, false, true); }));
             }
         }
 
         // A load ends whatever ran and shows the new text, ready to start.
         drop(paths[seed % 3]);
         ASSERT_FALSE(threadAlive());
-        ASSERT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
-        ASSERT_TRUE(pumpUntil([] {
-            return gui::statusShows(layout::STATUS_PART_NARRATION, gui::TAPE_LOADED) &&
+        ASSERT_EQ(Peer::threadState(run()), THREAD_NONE);
+        ASSERT_TRUE(pumpUntil([this] {
+            return statusShows(layout::STATUS_PART_NARRATION, gui::TAPE_LOADED) &&
                    buttonsAre(true, false, true);
         }));
     }

@@ -41,23 +41,12 @@ using gui::NO_INPUT;
 using gui::STATUS_AT_START;
 using gui::TAPE_LOADED;
 using gui::ansiIsCp932;
-using gui::buttonsAre;
-using gui::chosenPath;
-using gui::chosenPathW;
 using gui::childrenOfClass;
 using gui::fixture;
-using gui::fixtureW;
 using gui::makeDrop;
-using gui::narrowLine;
 using gui::pumpFor;
 using gui::pumpUntil;
-using gui::shownDisplays;
-using gui::statusShows;
-using gui::statusText;
-using gui::statusTextW;
-using gui::theWindow;
 using gui::waitForWindow;
-using gui::wideLine;
 using gui::windowTextA;
 using gui::windowTextW;
 
@@ -67,34 +56,6 @@ const char LONG_MACHINE[] = "q0,1,R,q0/q0,B,1,q1/q1,1,L,q1//q0,1,1,1";
 const char WALKING_MACHINE[] = "q0,1,R,q0//q0,1,1";
 const char ONE_WRITE_MACHINE[] = "q0,1,1,q1//q0,1";
 const char ENDLESS_MACHINE[] = "q0,1,1,q0//q0,1";
-
-bool pausedOnScreen() { return Peer::runMode(gui::run()) == RUN_PAUSED && buttonsAre(true, false, true); }
-bool runningOnScreen() { return Peer::runMode(gui::run()) == RUN_CONTINUOUS && buttonsAre(false, true, false); }
-
-// The window has painted display (counted since the load) and shows the pause. The
-// count of displays alone runs ahead of the paint, which may wait for the next frame.
-bool pausedAtDisplay(uint64_t display) { return gui::presented().display == display && pausedOnScreen(); }
-
-bool menuGrayed(int id) {
-    return (GetMenuState(GetMenu(theWindow()), id, MF_BYCOMMAND) & MF_GRAYED) != 0;
-}
-
-LRESULT command(int id) { return SendMessageW(theWindow(), WM_COMMAND, id, 0); }
-
-bool loadedOnScreen() { return statusShows(layout::STATUS_PART_NARRATION, TAPE_LOADED) && pausedOnScreen(); }
-
-// Drops one file and waits until the window shows it loaded.
-void dropAndWait(const std::string& path) {
-    gui::postDrop({path});
-    ASSERT_TRUE(pumpUntil([&] { return chosenPath() == path && loadedOnScreen(); }));
-}
-
-void dropAndWaitW(const std::wstring& path) {
-    gui::postDropW({path});
-    ASSERT_TRUE(pumpUntil([&] { return chosenPathW() == path && loadedOnScreen(); }));
-}
-
-void setSpeed(int commandId) { ASSERT_EQ(command(commandId), 0); }
 
 bool isAscii(const char* text) {
     for (; *text != '\0'; ++text) {
@@ -196,31 +157,65 @@ int runLoopWithWatchdog() {
 // The first line shows the file's first 35 bytes as they stand.
 std::string firstBytes(const char* text) { return std::string(text).substr(0, 35); }
 
-// A machine paused after its first step, as the window shows it, to check later that
-// nothing of it changed: its thread, its buttons, its lines and its status texts.
-struct PausedMachine {
-    uint64_t steps = shownDisplays();
-    std::string line = narrowLine();
-    std::wstring narration = statusTextW(layout::STATUS_PART_NARRATION);
-    std::wstring machine = statusTextW(layout::STATUS_PART_MACHINE);
+// Every test starts with a new main window, with a run of its own, whatever ran before
+// it; its window and run end with the test. What the tests ask of it on screen:
+class Window : public gui::WindowTest {
+public:
+    bool pausedOnScreen() const { return Peer::runMode(run()) == RUN_PAUSED && buttonsAre(true, false, true); }
+    bool runningOnScreen() const {
+        return Peer::runMode(run()) == RUN_CONTINUOUS && buttonsAre(false, true, false);
+    }
 
-    void expectKept() const {
-        pumpFor(200);
-        EXPECT_TRUE(Peer::interpreterThreadAlive(gui::run()));
-        EXPECT_TRUE(pausedOnScreen());
-        EXPECT_EQ(shownDisplays(), steps);
-        EXPECT_EQ(narrowLine(), line);
-        EXPECT_EQ(statusTextW(layout::STATUS_PART_NARRATION), narration);
-        EXPECT_EQ(statusTextW(layout::STATUS_PART_MACHINE), machine);
+    // The window has painted display (counted since the load) and shows the pause. The
+    // count of displays alone runs ahead of the paint, which may wait for the next frame.
+    bool pausedAtDisplay(uint64_t display) const { return presented().display == display && pausedOnScreen(); }
+
+    bool loadedOnScreen() const {
+        return statusShows(layout::STATUS_PART_NARRATION, TAPE_LOADED) && pausedOnScreen();
+    }
+
+    bool menuGrayed(int id) const {
+        return (GetMenuState(GetMenu(theWindow()), id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    }
+
+    HWND control(int id) const { return GetDlgItem(theWindow(), id); }
+
+    LRESULT command(int id) const { return SendMessageW(theWindow(), WM_COMMAND, id, 0); }
+
+    void setSpeed(int commandId) const { ASSERT_EQ(command(commandId), 0); }
+
+    // Drops one file and waits until the window shows it loaded.
+    void dropAndWait(const std::string& path) const {
+        postDrop({path});
+        ASSERT_TRUE(pumpUntil([&] { return chosenPath() == path && loadedOnScreen(); }));
+    }
+
+    void dropAndWaitW(const std::wstring& path) const {
+        postDropW({path});
+        ASSERT_TRUE(pumpUntil([&] { return chosenPathW() == path && loadedOnScreen(); }));
     }
 };
 
-// Every test starts with a new main window, with a run of its own, whatever ran before
-// it; its window and run end with the test.
-class Window : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_NE(gui::freshWindow(), nullptr); }
-    void TearDown() override { gui::endWindow(); }
+// A machine paused after its first step, as the window shows it, to check later that
+// nothing of it changed: its thread, its buttons, its lines and its status texts.
+struct PausedMachine {
+    explicit PausedMachine(const Window& test) : window(test) {}
+
+    const Window& window;
+    uint64_t steps = window.shownDisplays();
+    std::string line = window.narrowLine();
+    std::wstring narration = window.statusTextW(layout::STATUS_PART_NARRATION);
+    std::wstring machine = window.statusTextW(layout::STATUS_PART_MACHINE);
+
+    void expectKept() const {
+        pumpFor(200);
+        EXPECT_TRUE(Peer::interpreterThreadAlive(window.run()));
+        EXPECT_TRUE(window.pausedOnScreen());
+        EXPECT_EQ(window.shownDisplays(), steps);
+        EXPECT_EQ(window.narrowLine(), line);
+        EXPECT_EQ(window.statusTextW(layout::STATUS_PART_NARRATION), narration);
+        EXPECT_EQ(window.statusTextW(layout::STATUS_PART_MACHINE), machine);
+    }
 };
 
 }  // namespace
@@ -231,10 +226,10 @@ TEST_F(Window, StartsWithNothingLoaded) {
     ASSERT_NE(w, nullptr);
     // The window's run is a fresh one: nothing loaded, shown or running.
     EXPECT_EQ(shownDisplays(), 0u);
-    EXPECT_FALSE(Peer::interpreterThreadAlive(gui::run()));
-    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
-    EXPECT_EQ(Peer::runMode(gui::run()), RUN_STEP);
-    EXPECT_EQ(gui::run().run().phase, PHASE_NO_INPUT);
+    EXPECT_FALSE(Peer::interpreterThreadAlive(run()));
+    EXPECT_EQ(Peer::threadState(run()), THREAD_NONE);
+    EXPECT_EQ(Peer::runMode(run()), RUN_STEP);
+    EXPECT_EQ(run().run().phase, PHASE_NO_INPUT);
     EXPECT_EQ(FindWindowA("tapewright", "tapewright"), w);
     EXPECT_EQ(FindWindowW(L"tapewright", L"tapewright"), w);
     EXPECT_EQ(windowTextW(w), L"tapewright");
@@ -242,7 +237,7 @@ TEST_F(Window, StartsWithNothingLoaded) {
     EXPECT_TRUE(IsWindowVisible(w));
 
     // The buttons are created enabled; the first repaint disables all three.
-    EXPECT_TRUE(pumpUntil([] { return buttonsAre(false, false, false); }));
+    EXPECT_TRUE(pumpUntil([this] { return buttonsAre(false, false, false); }));
     EXPECT_EQ(narrowLine(), " ");
     EXPECT_EQ(wideLine(), " ");
     EXPECT_TRUE(statusShows(layout::STATUS_PART_NARRATION, NO_INPUT));
@@ -253,7 +248,7 @@ TEST_F(Window, StartsWithNothingLoaded) {
     EXPECT_FALSE(menuGrayed(IDM_SPEED_HIGH));
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
     EXPECT_FALSE(menuGrayed(IDM_SPEED_LOW));
-    EXPECT_EQ(Peer::stepDelayMs(gui::run()), 100);
+    EXPECT_EQ(Peer::stepDelayMs(run()), 100);
 }
 
 TEST_F(Window, HasTheLayoutMenuAndStatusParts) {
@@ -364,7 +359,7 @@ TEST_F(Window, ItsFontsShowEveryCharacterOfItsTexts) {
     HFONT statusFont = reinterpret_cast<HFONT>(
         SendMessageW(GetDlgItem(theWindow(), ID_STATUS), WM_GETFONT, 0, 0));
     ASSERT_NE(statusFont, nullptr);
-    const WindowControls& controls = gui::peer().controls();
+    const WindowControls& controls = peer().controls();
     HFONT lineFont = controls.lineFont() != nullptr ? controls.lineFont()
                                                     : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     EXPECT_EQ(missingGlyphs(statusFont, status), L"");
@@ -398,10 +393,10 @@ TEST_F(Window, DropOfTwoFilesLoadsTheFirst) {
             EXPECT_EQ(chosenPath(), gui::narrowFromWide(row.first));
         }
         EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
-        EXPECT_EQ(Peer::runMode(gui::run()), RUN_PAUSED);
-        EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
-        ASSERT_FALSE(Peer::interpreterThreadAlive(gui::run()));
-        EXPECT_EQ(gui::run().run().phase, PHASE_TAPE_LOADED);
+        EXPECT_EQ(Peer::runMode(run()), RUN_PAUSED);
+        EXPECT_EQ(Peer::threadState(run()), THREAD_NONE);
+        ASSERT_FALSE(Peer::interpreterThreadAlive(run()));
+        EXPECT_EQ(run().run().phase, PHASE_TAPE_LOADED);
         // The drop has been released.
         EXPECT_EQ(GlobalSize(drop), 0u);
         // The next row's load must be seen as a load.
@@ -528,9 +523,9 @@ TEST_F(Window, ALoadClearsThePreviousMachine) {
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
     // Running until the state and the symbol it reads are on screen.
-    ASSERT_TRUE(pumpUntil([] {
-        return std::string(gui::presented().stateText) == "q0" &&
-               std::string(gui::presented().valueText) == "1" &&
+    ASSERT_TRUE(pumpUntil([this] {
+        return std::string(presented().stateText) == "q0" &&
+               std::string(presented().valueText) == "1" &&
                statusTextW(layout::STATUS_PART_MACHINE) != STATUS_AT_START.utf16 &&
                wideLine().find('[') != std::string::npos;
     }));
@@ -539,8 +534,8 @@ TEST_F(Window, ALoadClearsThePreviousMachine) {
     std::wstring next = fixtureW(L"次のテープ.txt", LONG_MACHINE);
     dropAndWaitW(next);
     EXPECT_EQ(wideLine(), " ");
-    EXPECT_STREQ(gui::presented().stateText, " ");
-    EXPECT_STREQ(gui::presented().valueText, " ");
+    EXPECT_STREQ(presented().stateText, " ");
+    EXPECT_STREQ(presented().valueText, " ");
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
     EXPECT_TRUE(statusShows(layout::STATUS_PART_MACHINE, STATUS_AT_START));
     EXPECT_TRUE(statusShows(layout::STATUS_PART_NARRATION, TAPE_LOADED));
@@ -582,25 +577,25 @@ struct Held {
     }
 };
 
-std::wstring deviceNamed(Held& held, const wchar_t* name) {
-    held.deviceNamed = fixtureW(name, WALKING_MACHINE);
+std::wstring deviceNamed(const gui::WindowTest& test, Held& held, const wchar_t* name) {
+    held.deviceNamed = test.fixtureW(name, WALKING_MACHINE);
     return held.deviceNamed;
 }
 
 struct UnreadableFile {
     const char* what;
     Route route;
-    // Makes the file (or its absence) and gives its path; what must stay held until the
-    // check is over goes into held.
-    std::wstring (*prepare)(Held& held);
+    // Makes the file (or its absence), in the test's scratch folder where it makes one,
+    // and gives its path; what must stay held until the check is over goes into held.
+    std::wstring (*prepare)(const gui::WindowTest& test, Held& held);
     // The box's last line: the system's message for error, or for a file of another
     // kind (error 0) what it is.
     DWORD error;
     const gui::MessageText* kind;
 };
 
-std::wstring heldOpen(Held& held, const wchar_t* name) {
-    std::wstring path = fixtureW(name, WALKING_MACHINE);
+std::wstring heldOpen(const gui::WindowTest& test, Held& held, const wchar_t* name) {
+    std::wstring path = test.fixtureW(name, WALKING_MACHINE);
     held.file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
     EXPECT_NE(held.file, INVALID_HANDLE_VALUE);
@@ -609,7 +604,7 @@ std::wstring heldOpen(Held& held, const wchar_t* name) {
 
 const UnreadableFile UNREADABLE_FILES[] = {
     {"a dropped folder", Route::NARROW_DROP,
-     [](Held&) {
+     [](const gui::WindowTest&, Held&) {
          wchar_t folder[MAX_PATH];
          GetTempPathW(MAX_PATH, folder);
          std::wstring path(folder);
@@ -618,29 +613,36 @@ const UnreadableFile UNREADABLE_FILES[] = {
      },
      0, &gui::IS_FOLDER},
     {"a dropped file that is gone", Route::WIDE_DROP,
-     [](Held&) {
-         std::wstring path = fixtureW(L"消えたテープ.txt", WALKING_MACHINE);
+     [](const gui::WindowTest& test, Held&) {
+         std::wstring path = test.fixtureW(L"消えたテープ.txt", WALKING_MACHINE);
          EXPECT_TRUE(DeleteFileW(path.c_str()));
          return path;
      },
      ERROR_FILE_NOT_FOUND, nullptr},
     {"a dropped file that another program holds", Route::WIDE_DROP,
-     [](Held& held) { return heldOpen(held, L"使用中.txt"); }, ERROR_SHARING_VIOLATION, nullptr},
+     [](const gui::WindowTest& test, Held& held) { return heldOpen(test, held, L"使用中.txt"); },
+     ERROR_SHARING_VIOLATION, nullptr},
     {"a file that another program holds, chosen in the dialog", Route::DIALOG,
-     [](Held& held) { return heldOpen(held, L"使用中のテープ.txt"); }, ERROR_SHARING_VIOLATION, nullptr},
+     [](const gui::WindowTest& test, Held& held) { return heldOpen(test, held, L"使用中のテープ.txt"); },
+     ERROR_SHARING_VIOLATION, nullptr},
     // Windows maps these names to devices, with any extension and in any folder: a read
     // of COM1 or AUX never returns, NUL reads as empty.
     {"com1.txt chosen in the dialog", Route::DIALOG,
-     [](Held& held) { return deviceNamed(held, L"devices\\com1.txt"); }, 0, &gui::IS_DEVICE},
+     [](const gui::WindowTest& test, Held& held) { return deviceNamed(test, held, L"devices\\com1.txt"); },
+     0, &gui::IS_DEVICE},
     {"aux.txt chosen in the dialog", Route::DIALOG,
-     [](Held& held) { return deviceNamed(held, L"devices\\aux.txt"); }, 0, &gui::IS_DEVICE},
+     [](const gui::WindowTest& test, Held& held) { return deviceNamed(test, held, L"devices\\aux.txt"); },
+     0, &gui::IS_DEVICE},
     {"a dropped nul.txt", Route::WIDE_DROP,
-     [](Held& held) { return deviceNamed(held, L"devices\\nul.txt"); }, 0, &gui::IS_DEVICE},
+     [](const gui::WindowTest& test, Held& held) { return deviceNamed(test, held, L"devices\\nul.txt"); },
+     0, &gui::IS_DEVICE},
     // A read waits for as long as the writer stays idle.
     {"a dropped FIFO whose writer is idle", Route::WIDE_DROP,
-     [](Held& held) { return held.fifo = gui::fifoW(L"idle-writer.txt", true); }, 0, &gui::IS_PIPE},
+     [](const gui::WindowTest& test, Held& held) { return held.fifo = test.fifoW(L"idle-writer.txt", true); },
+     0, &gui::IS_PIPE},
     {"a dropped FIFO without a writer", Route::WIDE_DROP,
-     [](Held& held) { return held.fifo = gui::fifoW(L"no-writer.txt", false); }, 0, &gui::IS_PIPE},
+     [](const gui::WindowTest& test, Held& held) { return held.fifo = test.fifoW(L"no-writer.txt", false); },
+     0, &gui::IS_PIPE},
 };
 
 }  // namespace
@@ -657,14 +659,14 @@ TEST_F(Window, AnUnreadableFileIsReportedAndKeepsTheMachine) {
         << "UI language " << GetUserDefaultUILanguage();
     dropAndWait(fixture("walking", WALKING_MACHINE));
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([] { return shownDisplays() > 0 && pausedAtDisplay(1); }));
-    const PausedMachine before;
+    ASSERT_TRUE(pumpUntil([this] { return shownDisplays() > 0 && pausedAtDisplay(1); }));
+    const PausedMachine before(*this);
     ASSERT_NE(before.narration, TAPE_LOADED.utf16);
 
     for (const UnreadableFile& file : UNREADABLE_FILES) {
         SCOPED_TRACE(file.what);
         Held held;
-        const std::wstring path = file.prepare(held);
+        const std::wstring path = file.prepare(*this, held);
         ASSERT_FALSE(path.empty());
         std::atomic<bool> boxClosed{false};
         BoxTexts box;
@@ -700,8 +702,8 @@ TEST_F(Window, AnUnreadableFileIsReportedAndKeepsTheMachine) {
         if (file.route != Route::DIALOG) chosen = std::chrono::steady_clock::now();
         switch (file.route) {
             case Route::DIALOG: EXPECT_EQ(command(IDM_OPEN), 0); break;
-            case Route::NARROW_DROP: gui::postDrop({narrowPath}); break;
-            case Route::WIDE_DROP: gui::postDropW({path}); break;
+            case Route::NARROW_DROP: postDrop({narrowPath}); break;
+            case Route::WIDE_DROP: postDropW({path}); break;
         }
         EXPECT_TRUE(pumpUntil([&] { return boxClosed.load(); }));
         ASSERT_TRUE(user.succeeded()) << "no box titled tapewright";
@@ -734,7 +736,7 @@ TEST_F(Window, AnUnreadableFileIsReportedAndKeepsTheMachine) {
     setSpeed(IDM_SPEED_ULTRAHIGH);
     EXPECT_TRUE(menuGrayed(IDM_SPEED_ULTRAHIGH));
     ASSERT_EQ(command(ID_BUTTON_START), 0);
-    EXPECT_TRUE(pumpUntil([] { return statusShows(layout::STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false); }));
+    EXPECT_TRUE(pumpUntil([this] { return statusShows(layout::STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false); }));
     setSpeed(IDM_SPEED_NORMAL);
 }
 
@@ -746,17 +748,17 @@ TEST_F(Window, StepStartAndStopDriveTheRun) {
     ASSERT_TRUE(pumpUntil([&] { return shownDisplays() > before && pausedAtDisplay(1); }));
     EXPECT_EQ(shownDisplays(), before + 1);
     // The run is the live thread's to read: its phase is taken from the paint.
-    EXPECT_EQ(gui::presented().phase, PHASE_HEAD_TO_END);
-    EXPECT_TRUE(Peer::interpreterThreadAlive(gui::run()));
+    EXPECT_EQ(presented().phase, PHASE_HEAD_TO_END);
+    EXPECT_TRUE(Peer::interpreterThreadAlive(run()));
 
     ASSERT_EQ(command(ID_BUTTON_START), 0);
-    ASSERT_TRUE(pumpUntil(runningOnScreen));
+    ASSERT_TRUE(pumpUntil([this] { return runningOnScreen(); }));
     uint64_t running = shownDisplays();
     ASSERT_TRUE(pumpUntil([&] { return shownDisplays() > running + 2; }));
 
     // Only the low word of the parameter is the command; a notification code is ignored.
     ASSERT_EQ(SendMessageW(theWindow(), WM_COMMAND, MAKEWPARAM(ID_BUTTON_STOP, BN_CLICKED), 0), 0);
-    ASSERT_TRUE(pumpUntil(pausedOnScreen));
+    ASSERT_TRUE(pumpUntil([this] { return pausedOnScreen(); }));
     uint64_t paused = shownDisplays();
     std::string narration = statusText(layout::STATUS_PART_NARRATION);
     std::wstring wideNarration = statusTextW(layout::STATUS_PART_NARRATION);
@@ -784,7 +786,7 @@ TEST_F(Window, StopAtUltraHighAlwaysShowsThePause) {
         // Running for real: the paused thread has noticed the start.
         ASSERT_TRUE(pumpUntil([&] { return runningOnScreen() && shownDisplays() > before + 5; }));
         ASSERT_EQ(command(ID_BUTTON_STOP), 0);
-        ASSERT_TRUE(pumpUntil(pausedOnScreen, 5000));
+        ASSERT_TRUE(pumpUntil([this] { return pausedOnScreen(); }, 5000));
     }
     setSpeed(IDM_SPEED_NORMAL);
 }
@@ -793,17 +795,17 @@ TEST_F(Window, RunsToTheHalt) {
     dropAndWait(fixture("walking", WALKING_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
-    ASSERT_TRUE(pumpUntil([] {
+    ASSERT_TRUE(pumpUntil([this] {
         return statusShows(layout::STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
-               !Peer::interpreterThreadAlive(gui::run());
-    })) << "painted phase " << gui::presented().phase << " mode " << Peer::runMode(gui::run())
-        << " thread " << Peer::interpreterThreadAlive(gui::run()) << " steps " << shownDisplays()
+               !Peer::interpreterThreadAlive(run());
+    })) << "painted phase " << presented().phase << " mode " << Peer::runMode(run())
+        << " thread " << Peer::interpreterThreadAlive(run()) << " steps " << shownDisplays()
         << " line " << wideLine() << " halt shown "
         << statusShows(layout::STATUS_PART_NARRATION, HALT).message() << " buttons off "
         << buttonsAre(false, false, false) << " invalid " << GetUpdateRect(theWindow(), nullptr, FALSE);
-    EXPECT_EQ(Peer::runMode(gui::run()), RUN_STEP);
-    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_BUILT);
-    EXPECT_EQ(gui::run().run().phase, PHASE_HALT);
+    EXPECT_EQ(Peer::runMode(run()), RUN_STEP);
+    EXPECT_EQ(Peer::threadState(run()), THREAD_BUILT);
+    EXPECT_EQ(run().run().phase, PHASE_HALT);
     // The lines show the last step, with the halted token in brackets.
     EXPECT_NE(wideLine().find(']'), std::string::npos);
     setSpeed(IDM_SPEED_NORMAL);
@@ -813,23 +815,23 @@ TEST_F(Window, HaltInSingleStepWaitsForTheNextStep) {
     dropAndWait(fixture("one_write", ONE_WRITE_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     // The run is the live thread's to read: the phase is taken from each display's paint.
-    for (uint64_t steps = 0; gui::presented().phase != PHASE_HALT; ++steps) {
+    for (uint64_t steps = 0; presented().phase != PHASE_HALT; ++steps) {
         ASSERT_LT(steps, 2000u) << "no halt";
         uint64_t before = shownDisplays();
         ASSERT_EQ(command(ID_BUTTON_STEP), 0);
         ASSERT_TRUE(pumpUntil([&] {
-            return shownDisplays() > before && gui::presented().display == steps + 1 &&
-                   Peer::runMode(gui::run()) == RUN_PAUSED;
+            return shownDisplays() > before && presented().display == steps + 1 &&
+                   Peer::runMode(run()) == RUN_PAUSED;
         }));
     }
-    ASSERT_TRUE(pumpUntil([] { return statusShows(layout::STATUS_PART_NARRATION, HALT) && pausedOnScreen(); }));
+    ASSERT_TRUE(pumpUntil([this] { return statusShows(layout::STATUS_PART_NARRATION, HALT) && pausedOnScreen(); }));
     pumpFor(200);
-    EXPECT_TRUE(Peer::interpreterThreadAlive(gui::run()));
+    EXPECT_TRUE(Peer::interpreterThreadAlive(run()));
     EXPECT_TRUE(pausedOnScreen());
 
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([] {
-        return buttonsAre(false, false, false) && !Peer::interpreterThreadAlive(gui::run());
+    ASSERT_TRUE(pumpUntil([this] {
+        return buttonsAre(false, false, false) && !Peer::interpreterThreadAlive(run());
     }));
     EXPECT_TRUE(statusShows(layout::STATUS_PART_NARRATION, HALT));
     setSpeed(IDM_SPEED_NORMAL);
@@ -838,13 +840,13 @@ TEST_F(Window, HaltInSingleStepWaitsForTheNextStep) {
 TEST_F(Window, LoadDuringARunEndsTheOldRun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     ASSERT_EQ(command(ID_BUTTON_START), 0);
-    ASSERT_TRUE(pumpUntil(runningOnScreen));
+    ASSERT_TRUE(pumpUntil([this] { return runningOnScreen(); }));
 
     std::string next = fixture("long", LONG_MACHINE);
-    gui::postDrop({next});
+    postDrop({next});
     ASSERT_TRUE(pumpUntil([&] { return chosenPath() == next && loadedOnScreen(); }));
-    EXPECT_FALSE(Peer::interpreterThreadAlive(gui::run()));
-    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
+    EXPECT_FALSE(Peer::interpreterThreadAlive(run()));
+    EXPECT_EQ(Peer::threadState(run()), THREAD_NONE);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
     uint64_t after = shownDisplays();
     pumpFor(300);
@@ -860,7 +862,7 @@ TEST_F(Window, ALoadIsPaintedBeforeItReturns) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
-    ASSERT_TRUE(pumpUntil(runningOnScreen));
+    ASSERT_TRUE(pumpUntil([this] { return runningOnScreen(); }));
     HGLOBAL drop = makeDrop({fixture("long", LONG_MACHINE)});
     SendMessageW(theWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
     EXPECT_EQ(narrowLine(), firstBytes(LONG_MACHINE));
@@ -887,7 +889,7 @@ TEST_F(Window, SpeedCommandsGrayTheirItemAndSetTheDelay) {
             EXPECT_EQ(menuGrayed(other.command), other.command == row.command) << other.command;
         EXPECT_EQ(statusText(layout::STATUS_PART_SPEED), row.text);
         EXPECT_EQ(statusTextW(layout::STATUS_PART_SPEED), row.wide);
-        EXPECT_EQ(Peer::stepDelayMs(gui::run()), row.delay);
+        EXPECT_EQ(Peer::stepDelayMs(run()), row.delay);
     }
 }
 
@@ -895,7 +897,7 @@ TEST_F(Window, TheDelayChangesDuringARun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_LOW);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
-    ASSERT_TRUE(pumpUntil(runningOnScreen));
+    ASSERT_TRUE(pumpUntil([this] { return runningOnScreen(); }));
     // At 200 ms a step, one second holds at most six steps, however slow the machine.
     uint64_t slowStart = shownDisplays();
     pumpFor(1000);
@@ -906,7 +908,7 @@ TEST_F(Window, TheDelayChangesDuringARun) {
     EXPECT_TRUE(pumpUntil([&] { return shownDisplays() - fastStart > 50; }, 5000));
 
     ASSERT_EQ(command(ID_BUTTON_STOP), 0);
-    ASSERT_TRUE(pumpUntil(pausedOnScreen));
+    ASSERT_TRUE(pumpUntil([this] { return pausedOnScreen(); }));
     setSpeed(IDM_SPEED_NORMAL);
 }
 
@@ -919,10 +921,10 @@ TEST_F(Window, UnknownCommandsDoNothing) {
     pumpFor(300);
     EXPECT_EQ(shownDisplays(), steps);
     EXPECT_TRUE(loadedOnScreen());
-    EXPECT_EQ(Peer::threadState(gui::run()), THREAD_NONE);
+    EXPECT_EQ(Peer::threadState(run()), THREAD_NONE);
     EXPECT_EQ(statusText(layout::STATUS_PART_SPEED), "speed:Normal");
     EXPECT_EQ(statusTextW(layout::STATUS_PART_SPEED), L"speed:Normal");
-    EXPECT_EQ(Peer::stepDelayMs(gui::run()), 100);
+    EXPECT_EQ(Peer::stepDelayMs(run()), 100);
     EXPECT_TRUE(menuGrayed(IDM_SPEED_NORMAL));
 }
 
@@ -1035,7 +1037,7 @@ TEST_F(Window, AnOpenCommandWhileTheDialogOrALoadIsUpIsIgnored) {
             PostMessageW(theWindow(), WM_COMMAND, IDM_SPEED_LOW, 0);
             // Posted commands run in order: once the speed is Low the open command has
             // run, and a dialog it opened would be up.
-            answered = gui::waitUntil([] { return statusTextW(layout::STATUS_PART_SPEED) == L"speed:Low"; });
+            answered = gui::waitUntil([this] { return statusTextW(layout::STATUS_PART_SPEED) == L"speed:Low"; });
             dialogs = gui::topWindows(L"#32770", DIALOG_TITLE.utf16).size();
             PostMessageW(up, WM_COMMAND, IDCANCEL, 0);
             closed = gui::waitUntil([&] { return !IsWindow(up); });
@@ -1044,7 +1046,7 @@ TEST_F(Window, AnOpenCommandWhileTheDialogOrALoadIsUpIsIgnored) {
         if (row.dialog) {
             EXPECT_EQ(command(IDM_OPEN), 0);
         } else {
-            gui::postDropW({gone});
+            postDropW({gone});
             EXPECT_TRUE(pumpUntil([&] { return closed.load(); }));
         }
         const bool closedByTheUser = user.succeeded();
@@ -1094,7 +1096,7 @@ TEST_F(Window, OpenDialogLoadsTheChosenFile) {
         });
         EXPECT_EQ(command(IDM_OPEN), 0);
         ASSERT_TRUE(user.succeeded());
-        EXPECT_TRUE(pumpUntil(loadedOnScreen));
+        EXPECT_TRUE(pumpUntil([this] { return loadedOnScreen(); }));
         EXPECT_EQ(chosenPathW(), row.path);
         if (row.typedAsAnsi) {
             EXPECT_EQ(chosenPath(), gui::narrowFromWide(row.path));
@@ -1114,8 +1116,8 @@ TEST_F(Window, ALongTypedPathInTheDialogChangesNothing) {
     std::wstring path = fixtureW(L"テープ.txt", ENDLESS_MACHINE);
     dropAndWaitW(path);
     ASSERT_EQ(command(ID_BUTTON_STEP), 0);
-    ASSERT_TRUE(pumpUntil([] { return shownDisplays() > 0 && pausedAtDisplay(1); }));
-    const PausedMachine before;
+    ASSERT_TRUE(pumpUntil([this] { return shownDisplays() > 0 && pausedAtDisplay(1); }));
+    const PausedMachine before(*this);
 
     // Folders of Latin and Japanese names under the temporary folder, none of which
     // exists, to length characters in all.
@@ -1247,8 +1249,6 @@ ScreenPixels screenPixels(HWND control) {
     return pixels;
 }
 
-HWND control(int id) { return GetDlgItem(theWindow(), id); }
-
 }  // namespace
 
 // At UltraHigh steps come faster than frames; the window paints at most once a frame and
@@ -1258,7 +1258,7 @@ TEST_F(Window, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
-    ASSERT_TRUE(pumpUntil(runningOnScreen));
+    ASSERT_TRUE(pumpUntil([this] { return runningOnScreen(); }));
     std::vector<std::wstring> narrations;
     for (int sample = 0; sample < 10; ++sample) {
         SCOPED_TRACE("sample " + std::to_string(sample));
@@ -1285,9 +1285,9 @@ TEST_F(Window, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
     // button disabled and drawn so.
     dropAndWait(fixture("walking", WALKING_MACHINE));
     ASSERT_EQ(command(ID_BUTTON_START), 0);
-    ASSERT_TRUE(pumpUntil([] {
+    ASSERT_TRUE(pumpUntil([this] {
         return statusShows(layout::STATUS_PART_NARRATION, HALT) && buttonsAre(false, false, false) &&
-               !Peer::interpreterThreadAlive(gui::run());
+               !Peer::interpreterThreadAlive(run());
     }));
     pumpFor(200);
     for (int id : {ID_BUTTON_START, ID_BUTTON_STOP, ID_BUTTON_STEP}) {
@@ -1296,7 +1296,7 @@ TEST_F(Window, ButtonsAndStatusBarStayDrawnDuringAnUltraHighRun) {
         EXPECT_EQ(button.dark, 0) << id << " is drawn disabled";
     }
     EXPECT_TRUE(screenPixels(control(ID_STATUS)).drawn());
-    EXPECT_EQ(gui::run().run().phase, PHASE_HALT);
+    EXPECT_EQ(run().run().phase, PHASE_HALT);
     setSpeed(IDM_SPEED_NORMAL);
 }
 
@@ -1305,14 +1305,14 @@ TEST_F(Window, ExitDuringARunEndsTheLoop) {
     dropAndWait(fixture("endless", ENDLESS_MACHINE));
     setSpeed(IDM_SPEED_ULTRAHIGH);
     ASSERT_EQ(command(ID_BUTTON_START), 0);
-    ASSERT_TRUE(pumpUntil(runningOnScreen));
+    ASSERT_TRUE(pumpUntil([this] { return runningOnScreen(); }));
 
     PostMessageA(theWindow(), WM_COMMAND, IDM_EXIT, 0);
     EXPECT_EQ(runLoopWithWatchdog(), 0);
     // The exit command leaves the window in place; the thread still runs until quit.
     EXPECT_TRUE(IsWindow(theWindow()));
-    gui::run().quit();
-    EXPECT_FALSE(Peer::interpreterThreadAlive(gui::run()));
+    run().quit();
+    EXPECT_FALSE(Peer::interpreterThreadAlive(run()));
     setSpeed(IDM_SPEED_NORMAL);
 }
 
