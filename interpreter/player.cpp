@@ -258,7 +258,7 @@ uint32_t Player::zeroDelayDisplays(uint32_t most, const TickClock& clock, Tick& 
     checkSpread_ ^= checkSpread_ >> 17;
     checkSpread_ ^= checkSpread_ << 5;
     displaysUntilClock_ = CLOCK_CHECK_DISPLAYS_MIN + checkSpread_ % CLOCK_CHECK_DISPLAYS_SPREAD;
-    tick.clockMs = clock.nowMs();
+    tick.clockMs = clock();
     const uint64_t ms = static_cast<uint64_t>(tick.clockMs);
     if (ms != lastYieldMs_) {
         lastYieldMs_ = ms;
@@ -297,7 +297,7 @@ Tick Player::tick(const Run& run, const TickClock& clock, uint32_t most) {
     const int32_t wait = delay + run.lastDisplay().pauseAfterMs;
     const bool timed = wait > 0 || !std::isnan(dueAtMs_);
     if (timed) {
-        const double now = clock.nowMs();
+        const double now = clock();
         tick.clockMs = now;
         if (std::isnan(dueAtMs_)) {
             dueAtMs_ = std::isnan(lastShownMs_) ? now + wait : std::max(lastShownMs_ + wait, now);

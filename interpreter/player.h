@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -60,13 +61,7 @@ enum class Note : int32_t { NONE, BREAKPOINT, END_LIMIT, RUNNING_TO };
 
 // Milliseconds from an arbitrary start, as a driver reads them; a tick reads them only
 // when it needs them (at a zero delay, every few thousand displays).
-class TickClock {
-public:
-    virtual double nowMs() const = 0;
-
-protected:
-    ~TickClock() = default;
-};
+using TickClock = std::function<double()>;
 
 // What a driver is to do now.
 struct Tick {

@@ -163,7 +163,7 @@ int RunControl::runInterpreter() {
     HandOver handed = HandOver::ASKED;
     int32_t modeShown = player_.mode();
     for (;;) {
-        const Tick tick = player_.tick(run_, clock_, mostDisplays());
+        const Tick tick = player_.tick(run_, readClock_, mostDisplays());
         if (tick.next == Tick::Next::ENDED) {
             requestFinalRepaint();
             return 0;

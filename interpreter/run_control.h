@@ -99,9 +99,9 @@ private:
     // The interpreter thread's clock: the system's milliseconds, never earlier than the
     // end of a wait the thread slept through, so that the display it waited for comes
     // when the wait is over however the sleep and the clock round.
-    class ThreadClock : public TickClock {
+    class ThreadClock {
     public:
-        double nowMs() const override;
+        double nowMs() const;
         void sleepUntil(double ms);
 
     private:
@@ -128,6 +128,7 @@ private:
     Display& mainWindow_;
     Player player_;
     ThreadClock clock_;  // the interpreter thread's
+    const TickClock readClock_{[this] { return clock_.nowMs(); }};  // clock_, as the player reads it
     PainterHandover handover_;
     platform::Wake pauseWake_;
     // Owned by the window thread, which alone starts, tests and waits for the thread.

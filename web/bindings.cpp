@@ -23,12 +23,6 @@ namespace {
 
 using nlohmann::json;
 
-// The page's clock: performance.now(), the time base of its animation frames.
-class PageClock : public TickClock {
-public:
-    double nowMs() const override { return emscripten_get_now(); }
-};
-
 std::string dumped(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // "9,17" as rule positions.
@@ -64,9 +58,9 @@ std::vector<std::string> namesOf(const char* lines) {
 
 // One page: its session, and the last answer of each kind, valid until the next call.
 struct Page {
-    PageClock clock;
-    WebSession session{clock};
-    TestPanel tests{clock};
+    // The page's clock: performance.now(), the time base of its animation frames.
+    WebSession session{emscripten_get_now};
+    TestPanel tests{emscripten_get_now};
     std::string answer;
     Cp932Encoding encoded;
     PageTextRequest text;
@@ -109,7 +103,7 @@ EMSCRIPTEN_KEEPALIVE void tw_start(Page* page) { page->session.start(); }
 EMSCRIPTEN_KEEPALIVE void tw_stop(Page* page) { page->session.stop(); }
 EMSCRIPTEN_KEEPALIVE void tw_step(Page* page) { page->session.step(); }
 EMSCRIPTEN_KEEPALIVE void tw_back(Page* page) { page->session.back(); }
-EMSCRIPTEN_KEEPALIVE void tw_end(Page* page) { page->session.end(); }
+EMSCRIPTEN_KEEPALIVE void tw_end(Page* page) { page->session.runToEnd(); }
 EMSCRIPTEN_KEEPALIVE void tw_seek(Page* page, double display) { page->session.seek(countOf(display)); }
 EMSCRIPTEN_KEEPALIVE void tw_next_machine_step(Page* page) { page->session.nextMachineStep(); }
 EMSCRIPTEN_KEEPALIVE void tw_previous_machine_step(Page* page) { page->session.previousMachineStep(); }

@@ -249,7 +249,7 @@ uint64_t countOf(double value) {
     return static_cast<uint64_t>(value);
 }
 
-WebSession::WebSession(const TickClock& clock, std::size_t copyBytes) : clock_(clock), copyLimit_(copyBytes) {}
+WebSession::WebSession(TickClock clock, std::size_t copyBytes) : clock_(std::move(clock)), copyLimit_(copyBytes) {}
 
 void WebSession::load(const std::string& bytes) {
     const std::vector<RuleText> before = rulesByStride(run_.tokenList);
@@ -356,7 +356,7 @@ void WebSession::back() {
     if (loaded_ && Player::backEnabled(display())) seek(display() - 1);
 }
 
-void WebSession::end() {
+void WebSession::runToEnd() {
     if (loaded_) player_.runToEnd(display());
 }
 

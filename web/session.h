@@ -42,7 +42,7 @@ public:
 
     // clock gives milliseconds, for the pace of a run and a frame's budget; it outlives
     // the session. copyBytes bounds the copies (COPY_BYTES, or less in tests).
-    explicit WebSession(const TickClock& clock, std::size_t copyBytes = COPY_BYTES);
+    explicit WebSession(TickClock clock, std::size_t copyBytes = COPY_BYTES);
 
     // Loads the bytes a file would hold as the window's open does: display 0 shows the
     // load, paused. A machine of more than LOAD_READ_LIMIT bytes is cut as a load cuts it.
@@ -80,7 +80,7 @@ public:
     void stop();
     void step();
     void back();
-    void end();
+    void runToEnd();
     void setSpeed(Speed speed);
     // Shows display k. One run so far, from the nearest copy at or before it (or from
     // the display shown, when that is nearer): at most the spacing of the copies. Past
@@ -147,7 +147,7 @@ private:
     ButtonStates buttons() const;
     void loadEdited();
 
-    const TickClock& clock_;
+    TickClock clock_;
     std::string bytes_;
     std::string given_;   // the bytes of the last load, before the cut
     std::string editor_;  // the editor's

@@ -29,7 +29,7 @@ std::string dumped(const json& value) { return value.dump(-1, ' ', false, json::
 
 }  // namespace
 
-TestPanel::TestPanel(const TickClock& clock) : clock_(clock) {}
+TestPanel::TestPanel(TickClock clock) : clock_(std::move(clock)) {}
 
 void TestPanel::setTests(const std::string& bytes) {
     if (bytes == testBytes_) return;
@@ -95,7 +95,7 @@ void TestPanel::startWaiting() {
 }
 
 void TestPanel::runSlices(double until) {
-    for (std::size_t a = 0; a < active_.size() && clock_.nowMs() < until; ++a) {
+    for (std::size_t a = 0; a < active_.size() && clock_() < until; ++a) {
         Result& result = results_[active_[a]];
         const bool done = result.run->runFor(SLICE_APPLICATIONS);
         result.applications = result.run->applications();
@@ -113,7 +113,7 @@ void TestPanel::frame(double now) {
     do {
         startWaiting();
         runSlices(until);
-    } while (busy() && clock_.nowMs() < until);
+    } while (busy() && clock_() < until);
     ++changes_;
 }
 

@@ -17,7 +17,7 @@
 class TestPanel {
 public:
     // clock gives milliseconds, for a frame's budget; it outlives the panel.
-    explicit TestPanel(const TickClock& clock);
+    explicit TestPanel(TickClock clock);
 
     // The test file's bytes (code page 932). Empty bytes are no test file at all, and
     // show nothing. The same bytes again change nothing.
@@ -62,7 +62,7 @@ private:
     std::string resultText(const MachineTest& test, const Result& result) const;
     std::string summaryText() const;
 
-    const TickClock& clock_;
+    TickClock clock_;
     std::string testBytes_;
     TestFile file_;
     bool hasRules_ = false;

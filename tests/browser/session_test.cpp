@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -39,10 +40,7 @@ const char* const kCountTo4096 = "q0,0,R,q0/q0,1,R,q0/q0,B,L,q1/q1,1,0,q3/q3,0,L
 constexpr uint64_t kCountHalt = 3939939;
 
 // A clock that stands still, for sessions that only seek.
-struct StillClock : TickClock {
-    double nowMs() const override { return 0; }
-};
-const StillClock noClock;
+const TickClock noClock = [] { return 0.0; };
 
 using coretest::exampleText;
 using coretest::EXAMPLE_FILES;
@@ -365,8 +363,8 @@ TEST(WebSessionTest, BreakpointsPauseWhereTheRuleAppliesOrTheStateIsEntered) {
 
 // A clock the test moves on, and that moves on by itself at every read, as the time a
 // frame spends running.
-struct MovingClock : TickClock {
-    double nowMs() const override { return now += perRead; }
+struct MovingClock {
+    double operator()() const { return now += perRead; }
     mutable double now = 1000;
     double perRead = 0;
 };
@@ -393,7 +391,7 @@ TEST(WebSessionFrameTest, FramesPauseAtEveryBreakpoint) {
     }
     ASSERT_GE(entries.size(), 3u);
     MovingClock clock;
-    WebSession session(clock);
+    WebSession session(std::cref(clock));
     session.load(text);
     session.setSpeed(Speed::ULTRA_HIGH);
     session.seek(entries[0]);
@@ -417,7 +415,7 @@ TEST(WebSessionFrameTest, FramesPauseAtEveryBreakpoint) {
 // display shown.
 TEST(WebSessionFrameTest, FramesComeWhenADisplayIsDue) {
     MovingClock clock;
-    WebSession session(clock);
+    WebSession session(std::cref(clock));
     session.load(exampleText("flip_bits.txt"));
     session.start();
     session.frame(clock.now);
@@ -443,8 +441,8 @@ TEST(WebSessionFrameTest, FramesComeWhenADisplayIsDue) {
 // keys do; the view names the buttons as the window's rule enables them.
 TEST(WebSessionFrameTest, CommandsFollowTheirButtons) {
     MovingClock clock;
-    WebSession session(clock);
-    for (auto command : {&WebSession::start, &WebSession::step, &WebSession::back, &WebSession::end}) {
+    WebSession session(std::cref(clock));
+    for (auto command : {&WebSession::start, &WebSession::step, &WebSession::back, &WebSession::runToEnd}) {
         (session.*command)();
         session.frame(clock.now);
     }
@@ -473,7 +471,7 @@ TEST(WebSessionFrameTest, CommandsFollowTheirButtons) {
     // End runs to the halt and leaves the run paused there, with start and step off:
     // nothing follows the halt.
     clock.perRead = 0.01;
-    session.end();
+    session.runToEnd();
     framesUntilItStops(session, clock);
     view = viewOf(session);
     EXPECT_EQ(view["counter"], "display 518 / 518");
@@ -495,7 +493,7 @@ TEST(WebSessionFrameTest, AtTheHaltStartAndStepAreOffUntilTheTextIsEdited) {
     const std::string text = exampleText("skip_ones.txt");
     MovingClock clock;
     clock.perRead = 0.01;
-    WebSession session(clock);
+    WebSession session(std::cref(clock));
     session.load(text);
     session.setSpeed(Speed::ULTRA_HIGH);
     const auto startAndStep = [&] {
@@ -551,7 +549,7 @@ TEST(WebSessionTest, ALoadKeepsTheBreakpointsThatStillNameSomething) {
 TEST(WebSessionFrameTest, ASeekFarPastTheRunGoesOnInFramesUntilItIsEnded) {
     MovingClock clock;
     clock.perRead = 1;  // a frame's budget is spent after a few reads
-    WebSession session(clock);
+    WebSession session(std::cref(clock));
     session.load(kForever);
     session.seek(UINT64_MAX);
     EXPECT_EQ(session.display(), WebSession::SEEK_AT_ONCE);
@@ -602,7 +600,7 @@ TEST(WebSessionFrameTest, ASeekFarPastTheRunGoesOnInFramesUntilItIsEnded) {
     }
     // End takes over with its own run, which has no note.
     session.seek(UINT64_MAX);
-    session.end();
+    session.runToEnd();
     EXPECT_EQ(viewOf(session)["note"], nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,11 @@ namespace {
 using nlohmann::json;
 
 // A clock that stands still: a frame then runs every test to its end.
-struct StillClock : TickClock {
-    double nowMs() const override { return 0; }
-};
-const StillClock stillClock;
+const TickClock stillClock = [] { return 0.0; };
 
 // A clock that moves on by a millisecond each time it is read.
-struct TickingClock : TickClock {
-    double nowMs() const override { return reads++; }
+struct TickingClock {
+    double operator()() const { return reads++; }
     mutable double reads = 0;
 };
 
@@ -114,7 +112,7 @@ TEST(TestPanelTest, AFrameKeepsToItsBudgetWhileTheTestsBesideALongOneFinish) {
     const std::string machine = "q0,1,R,q1/q1,B,L,q0//q0,1";
     const std::string tests = "limit 1000000000000\nq0,1 => runs\nlimit 10\nq0,1 => runs\nq0,1 => halts\nq1,B => halts\n";
     TickingClock clock;
-    TestPanel panel(clock);
+    TestPanel panel(std::cref(clock));
     panel.setTests(tests);
     panel.setMachine(machine);
     clock.reads = 100;
@@ -139,7 +137,7 @@ TEST(TestPanelTest, AFrameKeepsToItsBudgetWhileTheTestsBesideALongOneFinish) {
     EXPECT_EQ(view["summary"], "Running the tests: 3 of 4 done.");
     // Another frame goes on where the last stopped.
     const uint64_t changes = view["changes"];
-    panel.frame(clock.nowMs());
+    panel.frame(clock());
     view = viewOf(panel);
     EXPECT_GT(view["results"][0]["applications"].get<uint64_t>(), made);
     EXPECT_GT(view["changes"].get<uint64_t>(), changes);
@@ -167,10 +165,10 @@ TEST(TestPanelTest, TestsWaitingBehindLongOnesSayThatTheyWait) {
     std::string tests = "limit 1000000000000\n";
     for (int i = 0; i < 6; ++i) tests += "q0,1 => runs\n";
     TickingClock clock;
-    TestPanel panel(clock);
+    TestPanel panel(std::cref(clock));
     panel.setTests(tests);
     panel.setMachine("q0,1,R,q1/q1,B,L,q0//q0,1");
-    panel.frame(clock.nowMs());
+    panel.frame(clock());
     const json view = viewOf(panel);
     int running = 0;
     for (const json& result : view["results"]) {

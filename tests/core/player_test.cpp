@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,8 +22,8 @@ const char* const kForever = "q0,1,1,q0//q0,1";    // writes 1 over 1 for ever: 
 const char* const kSkipOnes = "q0,1,R,q0//q0,1,1";  // 165 displays
 
 // A clock the test sets, counting how often a tick reads it.
-struct FakeClock : TickClock {
-    double nowMs() const override {
+struct FakeClock {
+    double operator()() const {
         ++reads;
         return now;
     }
@@ -41,7 +42,7 @@ struct Driven {
 
     // One tick, and what the driver does for an ADVANCE.
     Tick tick(uint32_t most = 1) {
-        const Tick t = player.tick(run, clock, most);
+        const Tick t = player.tick(run, std::cref(clock), most);
         if (t.next == Tick::Next::ADVANCE) {
             const int32_t phaseBefore = run.lastDisplay().phase;
             if (t.displays == 1) {
