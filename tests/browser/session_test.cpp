@@ -639,7 +639,7 @@ TEST(WebSessionTest, TheViewSpeaksTheSessionsLanguage) {
               "state or symbol");
     EXPECT_FALSE(viewOf(session).contains("rules"));
     session.setLanguage(Language::JAPANESE);
-    session.end();
+    session.runToEnd();
     MovingClock clock;
     framesUntilItStops(session, clock);
     const nlohmann::json japanese = viewOf(session);
