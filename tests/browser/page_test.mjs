@@ -1747,7 +1747,7 @@ async function checkDiagram(page, machine) {
   await openBytes(page, machine.bytes);
   const d = await diagramOf(page);
   const what = `${machine.name} (${JSON.stringify(machine.bytes.toString('latin1'))})`;
-  // A node for every state the table names and the tape's state, once each, its name shown.
+  // A node for every state the rule table names and the tape's state, once each, its name shown.
   const names = new Set(d.rows.flatMap((row) => [row[0], row[3]]));
   if (d.tapeState !== null) names.add(d.tapeState);
   assert.deepEqual(new Set(d.nodes.map((node) => node.name)), names, what);
@@ -1757,7 +1757,7 @@ async function checkDiagram(page, machine) {
     assert.equal(node.halting, !d.rows.some((row) => row[0] === node.name), `${what}: ${node.name}`);
   }
   assert.equal(d.starts, d.tapeState === null ? 0 : 1, what);
-  // A rule line for every row, numbered as the table counts them, on its own arrow; one
+  // A rule line for every row, numbered as the rule table counts them, on its own arrow; one
   // arrow per state and next state; dashed where an earlier row has its state and symbol.
   const lines = d.arrows.flatMap((arrow) => arrow.rules.map((rule) => ({ ...rule, from: arrow.from, to: arrow.to })));
   assert.deepEqual(lines.map((line) => line.rule).sort((a, b) => a - b), range(1, d.rows.length), what);
@@ -1812,7 +1812,7 @@ function marksNow() {
   };
 }
 
-test('the diagram marks the state the status bar names and the rules the table marks, forwards, after step back and by jumps', async () => {
+test('the diagram marks the state the status bar names and the rules the rule table marks, forwards, after step back and by jumps', async () => {
   const names = ['examples/flip_bits.txt', 'examples/binary_increment.txt', 'examples/busy_beaver_2.txt',
     'tests/browser/fixtures/control_bytes.txt', 'tests/browser/fixtures/odd_names.txt'];
   await withPage(pageUrl, async (page) => {

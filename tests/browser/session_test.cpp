@@ -659,7 +659,7 @@ TEST(WebSessionTest, TheViewSpeaksTheSessionsLanguage) {
 
 // The diagram's graph names the rules of the rule table, each on the arrow of its state
 // and next state; at every display it marks the state the status names and the rule
-// the table marks as being tried and as applied last, by its number.
+// the rule table marks as being tried and as applied last, by its number.
 TEST(WebSessionDiagramTest, TheDiagramShowsTheRulesAndMarksWhatTheTableMarks) {
     std::mt19937 random(20261221);
     for (const std::string& text : examplesAndRandom(random, 30)) {
@@ -698,7 +698,7 @@ TEST(WebSessionDiagramTest, TheDiagramShowsTheRulesAndMarksWhatTheTableMarks) {
             EXPECT_EQ(marks["trying"], session.graph().ruleNumber(view["trying"])) << "display " << k;
             EXPECT_EQ(marks["applied"], session.graph().ruleNumber(view["applied"])) << "display " << k;
             if (view["trying"] != 0) {
-                EXPECT_NE(marks["trying"], 0) << "display " << k << ": a rule of the table is tried";
+                EXPECT_NE(marks["trying"], 0) << "display " << k << ": a rule of the rule table is tried";
             }
         }
     }
