@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Windows release of the checked-out commit (HEAD; uncommitted changes are
 # left out): dist/tapewright-<version>-win32.zip with tapewright.exe, tapewright.html,
-# examples/, README.txt and THIRD-PARTY.txt (the licences of what the page bundles),
+# examples/ (with its exercises and their tests), README.txt and THIRD-PARTY.txt (the licences of what the page bundles),
 # and dist/SHA256SUMS. The commit is exported to
 # build-release-src and built in build-release-win32 and build-release-web, each made
 # anew. The same commit gives the same zip byte for byte, wherever and whenever it is
@@ -68,6 +68,7 @@ content=$stage_dir/content
 mkdir -p "$content/examples"
 cp "$win32/shell/tapewright.exe" "$web/tapewright.html" "$content/"
 cp "$src"/examples/*.txt "$content/examples/"
+cp -R "$src/examples/exercises" "$content/examples/"
 # Notepad before Windows 10 1903 reads a file without a BOM as the ANSI code page, which
 # would garble the Japanese half; with the BOM every Notepad reads it as UTF-8.
 {

@@ -41,12 +41,13 @@ version=${BASH_REMATCH[1]}
 [[ $(wc -l <"$(dirname "$zip")/SHA256SUMS") -eq 1 ]] || fail "SHA256SUMS holds more than the zip's line"
 pass "SHA256SUMS matches $name"
 
-mapfile -t examples < <(git -C "$source_dir" ls-tree --name-only HEAD examples/ | grep '\.txt$' | LC_ALL=C sort)
+mapfile -t examples < <(git -C "$source_dir" ls-tree -r --name-only HEAD examples/ |
+  grep -E '^examples/[^/]*\.txt$|^examples/exercises/' | LC_ALL=C sort)
 (( ${#examples[@]} > 0 )) || fail "HEAD of $source_dir has no examples"
 expected=$(printf '%s\n' README.txt THIRD-PARTY.txt "${examples[@]}" tapewright.exe tapewright.html | LC_ALL=C sort)
 entries=$(unzip -Z1 "$zip" | LC_ALL=C sort)
 [[ $entries == "$expected" ]] || fail "the zip's entries are $(echo $entries), not $(echo $expected)"
-pass "the zip holds tapewright.exe, tapewright.html, README.txt, THIRD-PARTY.txt and examples/ (${#examples[@]})"
+pass "the zip holds tapewright.exe, tapewright.html, README.txt, THIRD-PARTY.txt and examples/ with its exercises (${#examples[@]} files)"
 
 dir="$work/Program Files/tapewright テスト 版"
 mkdir -p "$dir"
