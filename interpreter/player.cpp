@@ -23,27 +23,6 @@ bool updateButtons(int32_t mode, ButtonStates* states) {
     }
 }
 
-Player::Player(const Player& other) { *this = other; }
-
-Player& Player::operator=(const Player& other) {
-    mode_.store(other.mode_.load());
-    speed_.store(other.speed_.load());
-    delayMs_.store(other.delayMs_.load());
-    atPause_ = other.atPause_;
-    dueAtMs_ = other.dueAtMs_;
-    lastShownMs_ = other.lastShownMs_;
-    endAt_ = other.endAt_;
-    toDisplay_ = other.toDisplay_;
-    displaysUntilClock_ = other.displaysUntilClock_;
-    checkSpread_ = other.checkSpread_;
-    lastYieldMs_ = other.lastYieldMs_;
-    ruleBreakpoints_ = other.ruleBreakpoints_;
-    stateBreakpoints_ = other.stateBreakpoints_;
-    note_ = other.note_;
-    noteChanges_ = other.noteChanges_;
-    return *this;
-}
-
 void Player::start() { mode_.store(RUN_CONTINUOUS); }
 
 void Player::step() { mode_.store(RUN_STEP); }

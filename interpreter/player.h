@@ -83,12 +83,20 @@ struct Tick {
     double clockMs = std::numeric_limits<double>::quiet_NaN();
 };
 
+// An atomic word that is copied by its value (std::atomic is not copyable), so that a
+// player is copied member by member: a copy is a player of its own with the same values.
+template <typename T>
+struct CopiedAtomic : std::atomic<T> {
+    constexpr explicit CopiedAtomic(T value) : std::atomic<T>(value) {}
+    CopiedAtomic(const CopiedAtomic& other) : std::atomic<T>(other.load()) {}
+    CopiedAtomic& operator=(const CopiedAtomic& other) {
+        this->store(other.load());
+        return *this;
+    }
+};
+
 class Player {
 public:
-    Player() = default;
-    // A copy is a player of its own with the same values.
-    Player(const Player& other);
-    Player& operator=(const Player& other);
 
     // The commands; safe from any thread. start and step leave a pause (a pending single
     // step is taken when its display is made); stop pauses at the end of the display
@@ -210,9 +218,9 @@ private:
     static constexpr double NO_TIME = std::numeric_limits<double>::quiet_NaN();
 
     // Shared between the threads of a run control.
-    std::atomic<int32_t> mode_{RUN_STEP};
-    std::atomic<int32_t> speed_{static_cast<int32_t>(INITIAL_SPEED)};
-    std::atomic<int32_t> delayMs_{speedRow(INITIAL_SPEED).delayMs};
+    CopiedAtomic<int32_t> mode_{RUN_STEP};
+    CopiedAtomic<int32_t> speed_{static_cast<int32_t>(INITIAL_SPEED)};
+    CopiedAtomic<int32_t> delayMs_{speedRow(INITIAL_SPEED).delayMs};
 
     // The driver's.
     bool atPause_ = true;   // the run waits at its display until the mode leaves RUN_PAUSED
