@@ -603,7 +603,9 @@ const SVG_NS = 'http://www.w3.org/2000/svg';
 const DIAGRAM = {
   nameFont: '14px monospace', ruleFont: '13px monospace', badgeFont: 'bold 10px sans-serif',
   nameLine: 17, ruleLine: 18, padding: 6, minRadius: 20, halting: 4, bp: 4, emptyWidth: 360, emptyHeight: 40,
-  graph: { rankdir: 'LR', nodesep: 28, ranksep: 60, edgesep: 14, marginx: 16, marginy: 16 },
+  // tight-tree ranks the states about as network-simplex does, in about half its time on
+  // a 999-byte machine.
+  graph: { rankdir: 'LR', ranker: 'tight-tree', nodesep: 28, ranksep: 60, edgesep: 14, marginx: 16, marginy: 16 },
   // dagre's crossing reduction takes most of its time: a machine with more edges than
   // this is laid out in the order dagre first finds, to be drawn soon after its load.
   reorderUpTo: 40,
