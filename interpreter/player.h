@@ -55,7 +55,6 @@ bool updateButtons(int32_t mode, ButtonStates* states);
 // End runs on at most this many displays a press.
 constexpr uint64_t END_RUN_DISPLAYS = 10000000;
 
-
 // What a note under the page's window says, when the player put it there.
 enum class Note : int32_t { NONE, BREAKPOINT, END_LIMIT, RUNNING_TO };
 
@@ -97,7 +96,6 @@ struct CopiedAtomic : std::atomic<T> {
 
 class Player {
 public:
-
     // The commands; safe from any thread. start and step leave a pause (a pending single
     // step is taken when its display is made); stop pauses at the end of the display
     // under way.

@@ -39,7 +39,8 @@ int printDot(const std::vector<unsigned char>& raw, LineOutput& out) {
     run.buildList();
     const StateGraph graph = stateGraphOf(run.tokenList);
     Cp932Decoder decoder;
-    out.writeLine("// " + graphSummary(graph));
+    // In English whatever the locale, so that a DOT file is the same wherever it is made.
+    out.writeLine("// " + graphSummary(graph, Language::ENGLISH));
     out.writeLine("digraph machine {");
     out.writeLine("  rankdir=LR;");
     out.writeLine("  node [shape=circle, fontname=\"sans-serif\"];");

@@ -87,17 +87,12 @@ std::vector<std::string> nameLines(const std::string& utf8) {
     return lines;
 }
 
-namespace {
-
-std::string counted(int32_t count, const char* one, const char* many) {
-    return std::to_string(count) + ' ' + (count == 1 ? one : many);
-}
-
-}  // namespace
-
-std::string graphSummary(const StateGraph& graph) {
-    return "State diagram: " + counted(static_cast<int32_t>(graph.states.size()), "state", "states") + ", " +
-           counted(graph.ruleCount, "rule", "rules");
+std::string graphSummary(const StateGraph& graph, Language language) {
+    const auto states = static_cast<uint64_t>(graph.states.size());
+    const auto rules = static_cast<uint64_t>(graph.ruleCount);
+    return text(language, MessageId::DIAGRAM_SUMMARY,
+                {{"states", pluralText(language, MessageId::DIAGRAM_STATES, states, {{"count", std::to_string(states)}})},
+                 {"rules", pluralText(language, MessageId::DIAGRAM_RULES, rules, {{"count", std::to_string(rules)}})}});
 }
 
 std::string dotText(const std::string& utf8) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/catalog.h"
 #include "machine/token_list.h"
 
 struct GraphState {
@@ -60,9 +61,8 @@ std::string ruleLabel(const std::string& symbolUtf8, const std::string& actionUt
 constexpr std::size_t NAME_LINE_CHARACTERS = 20;
 std::vector<std::string> nameLines(const std::string& utf8);
 
-// What the graph is, in a sentence for a text alternative: "State diagram: 5 states, 8
-// rules; the rule table lists every rule".
-std::string graphSummary(const StateGraph& graph);
+// What the graph is, in a few words of language: "State diagram: 5 states, 8 rules".
+std::string graphSummary(const StateGraph& graph, Language language);
 
 // A decoded text as it stands inside a DOT string: escaped as tapewright-trace --utf8
 // escapes texts (a backslash as "\\", a control character as "\xHH"), then '"' and '\'

@@ -141,15 +141,6 @@ json rulesOf(const Run& run, const std::string& bytes, Language language) {
     return rules;
 }
 
-// What the diagram shows, in a few words: its states and rules, and where all rules are.
-std::string summaryOf(const StateGraph& graph, Language language) {
-    const auto states = static_cast<uint64_t>(graph.states.size());
-    const auto rules = static_cast<uint64_t>(graph.ruleCount);
-    return text(language, MessageId::SESSION_DIAGRAM_SUMMARY,
-                {{"states", pluralText(language, MessageId::SESSION_DIAGRAM_STATES, states, {{"count", std::to_string(states)}})},
-                 {"rules", pluralText(language, MessageId::SESSION_DIAGRAM_RULES, rules, {{"count", std::to_string(rules)}})}});
-}
-
 // The state diagram: {"states":[{"name","lines","start","halting"}],"start","edges":
 // [{"from","to","rules":[{"rule","pos","label","neverApplies"}]}],"ruleCount","summary"},
 // names decoded and cut into the lines a node shows, the summary in language.
@@ -169,9 +160,10 @@ json graphOf(const StateGraph& graph, Language language) {
         }
         edges.push_back({{"from", edge.from}, {"to", edge.to}, {"rules", std::move(rules)}});
     }
+    const std::string summary = graphSummary(graph, language);
     return {{"states", std::move(states)}, {"start", graph.start}, {"edges", std::move(edges)},
             {"ruleCount", graph.ruleCount},
-            {"summary", summaryOf(graph, language)}};
+            {"summary", text(language, MessageId::SESSION_DIAGRAM_SUMMARY, {{"summary", summary}})}};
 }
 
 // What the diagram marks at the display shown: the state the status bar names, the rule

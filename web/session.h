@@ -40,8 +40,9 @@ public:
     // across frames.
     static constexpr uint64_t SEEK_AT_ONCE = 1u << 20;
 
-    // clock gives milliseconds, for the pace of a run and a frame's budget; it outlives
-    // the session. copyBytes bounds the copies (COPY_BYTES, or less in tests).
+    // clock gives milliseconds, for the pace of a run and a frame's budget (a clock the
+    // caller keeps, passed as std::cref, outlives the session). copyBytes bounds the
+    // copies (COPY_BYTES, or less in tests).
     explicit WebSession(TickClock clock, std::size_t copyBytes = COPY_BYTES);
 
     // Loads the bytes a file would hold as the window's open does: display 0 shows the

@@ -16,7 +16,8 @@
 
 class TestPanel {
 public:
-    // clock gives milliseconds, for a frame's budget; it outlives the panel.
+    // clock gives milliseconds, for a frame's budget (a clock the caller keeps, passed as
+    // std::cref, outlives the panel).
     explicit TestPanel(TickClock clock);
 
     // The test file's bytes (code page 932). Empty bytes are no test file at all, and

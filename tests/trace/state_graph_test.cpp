@@ -77,8 +77,8 @@ TEST(StateGraphTest, FindsRulesByNumberAndStatesByName) {
     EXPECT_EQ(graph.stateIndex("qh"), 2);
     EXPECT_EQ(graph.stateIndex("q"), -1);
     EXPECT_EQ(graph.stateIndex(" "), -1);
-    EXPECT_EQ(graphSummary(graph), "State diagram: 3 states, 3 rules");
-    EXPECT_EQ(graphSummary(graphOf("q0,1,R,q0//q0,1")), "State diagram: 1 state, 1 rule");
+    EXPECT_EQ(graphSummary(graph, Language::ENGLISH), "State diagram: 3 states, 3 rules");
+    EXPECT_EQ(graphSummary(graphOf("q0,1,R,q0//q0,1"), Language::ENGLISH), "State diagram: 1 state, 1 rule");
 }
 
 TEST(StateGraphTest, CutsLongNamesIntoLinesOfWholeCharacters) {
