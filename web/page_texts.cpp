@@ -73,10 +73,10 @@ void PageTextRequest::addItem(const std::string& name, const std::string& item) 
 std::string PageTextRequest::text(Language language) const {
     MessageId id{};
     if (!messageOfKey(key_, &id) || !isPageMessage(id)) return std::string();
-    std::vector<std::string> values;
-    for (const Arg& arg : args_) values.push_back(arg.list ? listText(language, arg.items) : arg.items.front());
     std::vector<MessageArg> filled;
-    for (std::size_t i = 0; i < args_.size(); ++i) filled.push_back({args_[i].name.c_str(), values[i]});
+    for (const Arg& arg : args_) {
+        filled.push_back({arg.name.c_str(), arg.list ? listText(language, arg.items) : arg.items.front()});
+    }
     addPageArguments(filled);
     return ::text(language, id, filled);
 }
